@@ -1,0 +1,24 @@
+#include "common/clock.h"
+
+timespec startTime = {0, 0};
+timespec endTime = {0, 0};
+std::int32_t runTime = 0;
+double globalTime = 0.0;
+std::int64_t seed = 0;
+
+int (*runClockReader)(clockid_t, timespec *) = clock_gettime;
+
+double diff_time(timespec start)
+{
+    runClockReader(CLOCK_REALTIME, &endTime);
+    std::int64_t seconds;
+    std::int64_t nanoseconds;
+    if ((std::int64_t)endTime.tv_nsec - (std::int64_t)start.tv_nsec < 0) {
+        seconds = (std::int64_t)endTime.tv_sec - (std::int64_t)start.tv_sec - 1;
+        nanoseconds = 1000000000 + (std::int64_t)endTime.tv_nsec - (std::int64_t)start.tv_nsec;
+    } else {
+        seconds = (std::int64_t)endTime.tv_sec - (std::int64_t)start.tv_sec;
+        nanoseconds = (std::int64_t)endTime.tv_nsec - (std::int64_t)start.tv_nsec;
+    }
+    return (double)seconds + (double)(nanoseconds / 1000) / 1000000.0;
+}

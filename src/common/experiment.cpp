@@ -1,0 +1,242 @@
+#include "common/experiment.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <sys/stat.h>
+
+#include "common/bipartition.h"
+#include "common/clock.h"
+#include "common/defs.h"
+#include "common/fatal.h"
+#include "common/graph.h"
+
+std::int32_t nbRepeat = 0;
+
+std::int32_t parse_int_argument(const char *name, const char *text, long long minimum)
+{
+    char *end = nullptr;
+    errno = 0;
+    long long value = strtoll(text, &end, 10);
+    if (end == text || *end != '\0' || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
+        fprintf(stderr, "Invalid %s: '%s' is not an integer\n", name, text);
+        exit(-1);
+    }
+    if (value < minimum) {
+        fprintf(stderr, "Invalid %s: %lld is below %lld\n", name, value, minimum);
+        exit(-1);
+    }
+    return (std::int32_t)value;
+}
+
+double parse_double_argument(const char *name, const char *text, double minimum)
+{
+    char *end = nullptr;
+    errno = 0;
+    double value = strtod(text, &end);
+    if (end == text || *end != '\0' || errno == ERANGE || !std::isfinite(value)) {
+        fprintf(stderr, "Invalid %s: '%s' is not a number\n", name, text);
+        exit(-1);
+    }
+    if (value < minimum) {
+        fprintf(stderr, "Invalid %s: %s is below %g\n", name, text, minimum);
+        exit(-1);
+    }
+    return value;
+}
+
+ExperimentStatistics compute_statistics(const std::int64_t *rec_sol,
+                                        const double *rec_time,
+                                        std::int32_t count)
+{
+    ExperimentStatistics stats = {MAX_INT, 0, 0.0, 0.0, 0.0, 0};
+    for (std::int32_t i = 0; i < count; i++) {
+        stats.avgTime += rec_time[i];
+        stats.avgSol += (double)rec_sol[i];
+    }
+    stats.avgTime /= (double)count;
+    stats.avgSol /= (double)count;
+    for (std::int32_t i = 0; i < count; i++) {
+        if (rec_sol[i] < stats.bestSol) {
+            stats.bestSol = rec_sol[i];
+        }
+        if (rec_sol[i] > stats.worstSol) {
+            stats.worstSol = rec_sol[i];
+        }
+    }
+    for (std::int32_t i = 0; i < count; i++) {
+        if (rec_sol[i] == stats.bestSol) {
+            stats.successCount++;
+        }
+    }
+    for (std::int32_t i = 0; i < count; i++) {
+        stats.sd += pow((double)rec_sol[i] - stats.avgSol, 2.0);
+    }
+    stats.sd = sqrt(stats.sd / (double)count);
+    return stats;
+}
+
+double improvement_over(std::int64_t metis_sol, std::int64_t best_sol)
+{
+    if (metis_sol == 0) {
+        return 0.0;
+    }
+    return (double)(metis_sol - best_sol) / (double)metis_sol;
+}
+
+namespace {
+
+// The summary line of the statistics file (double_slash false) or of the result file.
+void write_summary_line(FILE *out,
+                        const char *instance_name,
+                        const ExperimentStatistics &s,
+                        const std::int64_t *metis_sol,
+                        bool double_slash)
+{
+    if (metis_sol == nullptr) {
+        fprintf(out, "%s, %lld, %lld, %lf, %d(s)*%d(times), %.10lf, %.10lf, %.10lf, %lf(s), %d/%d, %lf\n",
+                instance_name, (long long)nbNodes, (long long)nbEdges, graphDensity, runTime,
+                nbRepeat, (double)s.bestSol / 1e10, (double)s.worstSol / 1e10, s.avgSol / 1e10,
+                s.avgTime, s.successCount, nbRepeat, s.sd / 1e10);
+        return;
+    }
+    double improved = improvement_over(*metis_sol, s.bestSol);
+    if (double_slash) {
+        fprintf(out,
+                "%s, %lld, %lld, %lf, %d(s)*%d(times), %.10lf, %.10lf, %.10lf, %.10lf, %lf(s), "
+                "%d//%d, %.6lf, %.6lf\n",
+                instance_name, (long long)nbNodes, (long long)nbEdges, graphDensity, runTime,
+                nbRepeat, (double)*metis_sol / 1e10, (double)s.bestSol / 1e10,
+                (double)s.worstSol / 1e10, s.avgSol / 1e10, s.avgTime, s.successCount, nbRepeat,
+                s.sd / 1e10, improved);
+    } else {
+        fprintf(out,
+                "%s, %lld, %lld, %lf, %d(s)*%d(times), %.10lf, %.10lf, %.10lf, %.10lf, %lf(s), "
+                "%d/%d, %.6lf, %.6lf\n",
+                instance_name, (long long)nbNodes, (long long)nbEdges, graphDensity, runTime,
+                nbRepeat, (double)*metis_sol / 1e10, (double)s.bestSol / 1e10,
+                (double)s.worstSol / 1e10, s.avgSol / 1e10, s.avgTime, s.successCount, nbRepeat,
+                s.sd / 1e10, improved);
+    }
+}
+
+void print_console_summary(const char *instance_name,
+                           const ExperimentStatistics &s,
+                           const std::int64_t *metis_sol)
+{
+    printf("Instance: %s, nodes: %lld, edges: %lld, graph density: %lf\n", instance_name,
+           (long long)nbNodes, (long long)nbEdges, graphDensity);
+    if (metis_sol != nullptr) {
+        printf("The metis sol: %.10f\n", (double)*metis_sol / 1e10);
+    }
+    printf("The best sol: %.10f\n", (double)s.bestSol / 1e10);
+    printf("The average sol: %.10f\n", s.avgSol / 1e10);
+    printf("The worst sol: %.10f\n", (double)s.worstSol / 1e10);
+    printf("The hit time: %lf\n", s.avgTime);
+    printf("The success rate: %d/%d\n", s.successCount, nbRepeat);
+    if (metis_sol == nullptr) {
+        printf("The standard deviation: %lf\n", s.sd / 1e10);
+    } else {
+        printf("The standard deviation: %.6lf\n", s.sd / 1e10);
+        printf("The improved: %.6lf\n", improvement_over(*metis_sol, s.bestSol));
+    }
+}
+
+// Closes a written file; any write error on it (a full disk) ends the process with status 1.
+void close_checked(FILE *out, const char *path)
+{
+    bool failed = ferror(out) != 0;
+    if (fclose(out) != 0) {
+        failed = true;
+    }
+    if (failed) {
+        fatal_output_write(path);
+    }
+}
+
+bool is_directory(const std::string &path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void write_partition(const std::string &path, const std::int32_t *membership)
+{
+    FILE *out = fopen(path.c_str(), "w");
+    if (out == nullptr) {
+        fatal_output_open(path.c_str());
+    }
+    for (std::int64_t i = 0; i < nbNodes; i++) {
+        fputs(membership[i] == 0 ? "0\n" : "1\n", out);
+    }
+    close_checked(out, path.c_str());
+}
+
+} // namespace
+
+int run_experiment(const char *instance_name,
+                   const char *data_set,
+                   void (*read_inputs)(const char *instance_path),
+                   void (*run)(),
+                   const std::int64_t *metis_sol)
+{
+    const std::string instancePath = std::string("./instances/") + data_set + "/" + instance_name;
+    const std::string statisticPath =
+        std::string("./statistics/") + data_set + "/" + instance_name + ".statistic";
+    FILE *statistic = fopen(statisticPath.c_str(), "w");
+    if (statistic == nullptr) {
+        fatal_output_open(statisticPath.c_str());
+    }
+    read_inputs(instancePath.c_str());
+
+    auto *rec_sol = (std::int64_t *)checked_alloc(nbRepeat, 8, "rec_sol");
+    auto *rec_time = (double *)checked_alloc(nbRepeat, 8, "rec_time");
+    const std::string partitionDir = std::string("./partitions/") + data_set;
+    const bool keep_partition = is_directory(partitionDir);
+    std::int32_t *best_membership = nullptr;
+    std::int64_t best_kept = MAX_INT;
+    if (keep_partition) {
+        best_membership = (std::int32_t *)checked_alloc(nbNodes, 4, "the best bipartition");
+    }
+
+    fprintf(statistic, "maximum run time=%d(s), number of repeat=%d\n", runTime, nbRepeat);
+    fprintf(statistic, "---------------------------------------------------------\n");
+    for (std::int32_t i = 0; i < nbRepeat; i++) {
+        seed = (std::int64_t)(std::uint32_t)time(nullptr);
+        srand((unsigned int)seed);
+        run();
+        rec_sol[i] = globalBestSol;
+        rec_time[i] = globalTime;
+        fprintf(statistic, "%.10lf, %.6lf, %6d\n", (double)globalBestSol / 1e10, globalTime, i);
+        if (keep_partition && globalBestSol < best_kept) {
+            best_kept = globalBestSol;
+            for (std::int64_t v = 0; v < nbNodes; v++) {
+                best_membership[v] = globalsetFlag[v];
+            }
+        }
+    }
+    ExperimentStatistics stats = compute_statistics(rec_sol, rec_time, nbRepeat);
+    fprintf(statistic, "---------------------------------------------------------\n");
+    write_summary_line(statistic, instance_name, stats, metis_sol, false);
+    print_console_summary(instance_name, stats, metis_sol);
+    close_checked(statistic, statisticPath.c_str());
+
+    const char *finalResultPath = "./finalResult.xlsx";
+    FILE *out = fopen(finalResultPath, "a+");
+    if (out == nullptr) {
+        fatal_output_open(finalResultPath);
+    }
+    write_summary_line(out, instance_name, stats, metis_sol, true);
+    close_checked(out, finalResultPath);
+
+    if (keep_partition && best_kept < MAX_INT) {
+        write_partition(partitionDir + "/" + instance_name + ".part", best_membership);
+    }
+    free(best_membership);
+    free(rec_sol);
+    free(rec_time);
+    return 0;
+}

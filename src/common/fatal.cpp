@@ -1,0 +1,64 @@
+#include "common/fatal.h"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+void fatal(const char *message)
+{
+    fputs(message, stderr);
+    exit(-1);
+}
+
+void fatal_output_open(const char *path)
+{
+    printf("Open failed for output %s\n", path);
+    exit(1);
+}
+
+void fatal_output_write(const char *path)
+{
+    printf("Write failed for output %s\n", path);
+    exit(1);
+}
+
+void fatal_usage(const char *usage)
+{
+    puts("\n### Input the following parameters ###");
+    puts(usage);
+    exit(-1);
+}
+
+void fatal_input(const char *path, long long line, const char *format, ...)
+{
+    fflush(stdout);
+    if (line > 0) {
+        fprintf(stderr, "%s:%lld: ", path, line);
+    } else {
+        fprintf(stderr, "%s: ", path);
+    }
+    va_list args;
+    va_start(args, format);
+    vfprintf(stderr, format, args);
+    va_end(args);
+    fputc('\n', stderr);
+    exit(-1);
+}
+
+void *checked_alloc(long long count, long long size, const char *what)
+{
+    if (count <= 0) {
+        return nullptr;
+    }
+    if (count > (long long)(SIZE_MAX / 2) / size) {
+        fprintf(stderr, "Out of memory: %lld entries for %s\n", count, what);
+        exit(-1);
+    }
+    void *block = malloc((size_t)count * (size_t)size);
+    if (block == nullptr) {
+        fprintf(stderr, "Out of memory: %lld entries for %s\n", count, what);
+        exit(-1);
+    }
+    return block;
+}

@@ -1,0 +1,17 @@
+// The programs' failure paths. Each prints its fixed text, given literally at the call site,
+// and ends the process; none returns.
+#pragma once
+
+// message to stderr, exit(-1): status 255
+[[noreturn]] void fatal(const char *message);
+// "Open failed for output %s\n" to stdout, exit(1)
+[[noreturn]] void fatal_output_open(const char *path);
+// "Write failed for output %s\n" to stdout, exit(1): a full disk is a failure, never a success
+[[noreturn]] void fatal_output_write(const char *path);
+// the two usage lines to stdout with puts, exit(-1)
+[[noreturn]] void fatal_usage(const char *usage);
+// "<path>:<line>: <problem>" (or "<path>: <problem>" when line is 0) to stderr, exit(-1)
+[[noreturn]] void fatal_input(const char *path, long long line, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+// checked allocation of count entries of size bytes; a failure names what was allocated
+void *checked_alloc(long long count, long long size, const char *what);

@@ -1,0 +1,298 @@
+#include "common/graph.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "common/fatal.h"
+
+std::int64_t nbNodes = 0;
+std::int64_t nbEdges = 0;
+std::int64_t *adjacLength = nullptr;
+std::int64_t **adjacTable = nullptr;
+double graphDensity = 0.0;
+
+namespace {
+
+std::int64_t *adjacencyBlock = nullptr; // every neighbour list, back to back
+const char *currentFile = "";
+
+// Reads the whole file into one buffer (one pass over the stream).
+char *slurp(FILE *in, long long *size_out)
+{
+    long long capacity = 1 << 20;
+    long long size = 0;
+    char *buffer = (char *)malloc((size_t)capacity);
+    if (buffer == nullptr) {
+        fatal_input(currentFile, 0, "out of memory while reading the file");
+    }
+    for (;;) {
+        if (size == capacity) {
+            capacity *= 2;
+            char *grown = (char *)realloc(buffer, (size_t)capacity);
+            if (grown == nullptr) {
+                fatal_input(currentFile, 0, "out of memory while reading the file");
+            }
+            buffer = grown;
+        }
+        size_t got = fread(buffer + size, 1, (size_t)(capacity - size), in);
+        size += (long long)got;
+        if (got == 0) {
+            if (ferror(in)) {
+                fatal_input(currentFile, 0, "read error");
+            }
+            break;
+        }
+    }
+    *size_out = size;
+    return buffer;
+}
+
+long long physical_memory_bytes()
+{
+    long pages = sysconf(_SC_PHYS_PAGES);
+    long page_size = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page_size <= 0) {
+        return INT64_MAX;
+    }
+    return (long long)pages * (long long)page_size;
+}
+
+// Growable array of neighbour ids; its storage moves while it grows, so the adjacTable
+// pointers are set only after the last line.
+struct IdBuffer {
+    std::int64_t *data = nullptr;
+    long long size = 0;
+    long long capacity = 0;
+};
+
+void push_id(IdBuffer &buffer, std::int64_t value)
+{
+    if (buffer.size == buffer.capacity) {
+        long long capacity = buffer.capacity == 0 ? 1024 : buffer.capacity * 2;
+        auto *grown = (std::int64_t *)realloc(buffer.data, (size_t)capacity * sizeof(std::int64_t));
+        if (grown == nullptr) {
+            fatal_input(currentFile, 0, "out of memory for the neighbour lists");
+        }
+        buffer.data = grown;
+        buffer.capacity = capacity;
+    }
+    buffer.data[buffer.size++] = value;
+}
+
+bool has_text(const char *line, long long length)
+{
+    for (long long i = 0; i < length; i++) {
+        if (!scan_is_blank(line[i])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every u listed by v must list v: with duplicates already rejected, v's list is then exactly
+// the set of vertices that list v. Reports the first vertex (in id order) whose list names a
+// vertex that does not name it back.
+void check_symmetry(const std::int64_t *offsets, long long header_line)
+{
+    std::int64_t total = offsets[nbNodes];
+    auto *listed_by_start = (std::int64_t *)checked_alloc(nbNodes + 1, 8, "the symmetry check");
+    auto *listed_by = (std::int64_t *)checked_alloc(total, 8, "the symmetry check");
+    auto *mark = (std::int64_t *)checked_alloc(nbNodes, 8, "the symmetry check");
+    for (std::int64_t i = 0; i <= nbNodes; i++) {
+        listed_by_start[i] = 0;
+    }
+    for (std::int64_t e = 0; e < total; e++) {
+        listed_by_start[adjacencyBlock[e] + 1]++;
+    }
+    for (std::int64_t i = 0; i < nbNodes; i++) {
+        listed_by_start[i + 1] += listed_by_start[i];
+        mark[i] = -1;
+    }
+    for (std::int64_t u = 0; u < nbNodes; u++) {
+        for (std::int64_t e = offsets[u]; e < offsets[u + 1]; e++) {
+            listed_by[listed_by_start[adjacencyBlock[e]]++] = u;
+        }
+    }
+    // listed_by_start[v] now holds the end of v's range; its start is the previous end
+    for (std::int64_t v = 0; v < nbNodes; v++) {
+        std::int64_t begin = v == 0 ? 0 : listed_by_start[v - 1];
+        for (std::int64_t e = begin; e < listed_by_start[v]; e++) {
+            mark[listed_by[e]] = v;
+        }
+        for (std::int64_t e = offsets[v]; e < offsets[v + 1]; e++) {
+            std::int64_t u = adjacencyBlock[e];
+            if (mark[u] != v) {
+                fatal_input(currentFile, header_line + 1 + v,
+                            "vertex %lld lists %lld, but vertex %lld does not list %lld",
+                            (long long)(v + 1), (long long)(u + 1), (long long)(u + 1),
+                            (long long)(v + 1));
+            }
+        }
+    }
+    free(listed_by_start);
+    free(listed_by);
+    free(mark);
+}
+
+} // namespace
+
+const char *graph_file_name()
+{
+    return currentFile;
+}
+
+void load_graph(const char *filename, const GraphReadMode &mode)
+{
+    currentFile = filename;
+    FILE *in = fopen(filename, "r");
+    if (in == nullptr) {
+        fatal(mode.openErrorMessage);
+    }
+    long long size = 0;
+    char *text = slurp(in, &size);
+    long long pos = 0;
+    long long line_no = 0;
+
+    // Header search: empty lines and '%' lines are skipped only before the header.
+    const char *header = nullptr;
+    long long header_length = 0;
+    while (pos < size) {
+        const char *line = text + pos;
+        const char *end = (const char *)memchr(line, '\n', (size_t)(size - pos));
+        long long length = end == nullptr ? size - pos : end - line;
+        pos += length + 1;
+        line_no++;
+        if (length == 0 || line[0] == '%') {
+            continue;
+        }
+        header = line;
+        header_length = length;
+        break;
+    }
+    if (header == nullptr) {
+        fatal_input(filename, 0, "no header line (the file holds only empty or comment lines)");
+    }
+    long long header_line = line_no;
+    std::int64_t fields[3] = {0, 0, 0};
+    int nb_fields = 0;
+    scan_integers(header, header_length, 64, [&](std::int64_t value) {
+        if (nb_fields < 3) {
+            fields[nb_fields] = value;
+        }
+        nb_fields++;
+    });
+    if (nb_fields < 1) {
+        fatal_input(filename, header_line, "the header holds no vertex count");
+    }
+    if (nb_fields < 2) {
+        fatal_input(filename, header_line, "the header holds no edge count");
+    }
+    if (fields[0] < 0 || fields[1] < 0) {
+        fatal_input(filename, header_line, "negative vertex or edge count in the header");
+    }
+    if (fields[0] < 2) {
+        fatal_input(filename, header_line, "vertex count %lld is below 2", (long long)fields[0]);
+    }
+    if (nb_fields >= 3 && fields[2] != 0) {
+        fatal_input(filename, header_line,
+                    "format code %lld: weighted graphs are not supported", (long long)fields[2]);
+    }
+    if (fields[0] > physical_memory_bytes() / (mode.bytesPerVertex + 48)) {
+        fatal_input(filename, header_line, "vertex count %lld is too large to allocate",
+                    (long long)fields[0]);
+    }
+    nbNodes = fields[0];
+    nbEdges = fields[1];
+    std::int64_t completeEdges = nbNodes * (nbNodes - 1) / 2;
+    graphDensity = (double)nbEdges / (double)completeEdges;
+
+    auto *offsets = (std::int64_t *)checked_alloc(nbNodes + 1, 8, "the vertex offsets");
+    auto *last_seen = (std::int64_t *)checked_alloc(nbNodes, 8, "the duplicate check");
+    for (std::int64_t i = 0; i < nbNodes; i++) {
+        last_seen[i] = -1;
+    }
+    IdBuffer ids;
+    std::int64_t vertex = 0;
+    while (pos < size) {
+        const char *line = text + pos;
+        const char *end = (const char *)memchr(line, '\n', (size_t)(size - pos));
+        long long length = end == nullptr ? size - pos : end - line;
+        pos += length + 1;
+        line_no++;
+        if (vertex >= nbNodes) {
+            if (has_text(line, length)) {
+                fatal_input(filename, line_no, "more vertex lines than the %lld vertices of the header",
+                            (long long)nbNodes);
+            }
+            continue;
+        }
+        offsets[vertex] = ids.size;
+        scan_integers(line, length, mode.idBits, [&](std::int64_t id) {
+            if (id < 1 || id > nbNodes) {
+                fatal_input(filename, line_no, "neighbour id %lld outside 1..%lld", (long long)id,
+                            (long long)nbNodes);
+            }
+            std::int64_t k = id - 1;
+            if (k == vertex) {
+                fatal_input(filename, line_no, "vertex %lld lists itself", (long long)id);
+            }
+            if (last_seen[k] == vertex) {
+                fatal_input(filename, line_no, "neighbour %lld listed twice", (long long)id);
+            }
+            last_seen[k] = vertex;
+            push_id(ids, k);
+        });
+        vertex++;
+    }
+    fclose(in);
+    free(text);
+    free(last_seen);
+    // Missing vertex lines at the end of the file are vertices without neighbours.
+    for (; vertex <= nbNodes; vertex++) {
+        offsets[vertex] = ids.size;
+    }
+    adjacencyBlock = ids.data;
+    if (ids.size == 0) {
+        free(offsets);
+        fatal_input(filename, 0, "the graph has no edge, so no bipartition has two sides of positive volume");
+    }
+    check_symmetry(offsets, header_line);
+    if (ids.size / 2 != nbEdges) {
+        fprintf(stderr, "%s: warning: the header gives %lld edges, the vertex lines hold %lld\n",
+                filename, (long long)nbEdges, (long long)(ids.size / 2));
+    }
+
+    adjacTable = (std::int64_t **)checked_alloc(nbNodes, sizeof(std::int64_t *), "adjacTable");
+    adjacLength = (std::int64_t *)checked_alloc(nbNodes, 8, "adjacLength");
+    for (std::int64_t i = 0; i < nbNodes; i++) {
+        adjacLength[i] = offsets[i + 1] - offsets[i];
+        adjacTable[i] = adjacLength[i] == 0 ? nullptr : adjacencyBlock + offsets[i];
+    }
+    free(offsets);
+
+    allocate_memory();
+
+    printf("finish reading\n");
+    printf("nbNodes=%lld, nbEdges=%lld, graphDensity=%g\n\n", (long long)nbNodes,
+           (long long)nbEdges, graphDensity);
+}
+
+void free_graph()
+{
+    free(adjacLength);
+    adjacLength = nullptr;
+    if (adjacTable != nullptr) {
+        for (std::int64_t i = 0; i < nbNodes; i++) {
+            adjacTable[i] = nullptr;
+        }
+    }
+    free(adjacTable);
+    adjacTable = nullptr;
+    free(adjacencyBlock);
+    adjacencyBlock = nullptr;
+    nbNodes = 0;
+    nbEdges = 0;
+    graphDensity = 0.0;
+}

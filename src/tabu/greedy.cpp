@@ -1,0 +1,174 @@
+#include "tabu/greedy.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/clock.h"
+#include "common/fatal.h"
+#include "common/graph.h"
+#include "common/state.h"
+#include "tabu/tabu.h"
+
+namespace {
+std::int64_t adding_pos[TIE_CAPACITY];
+std::int64_t adding_node[TIE_CAPACITY];
+} // namespace
+
+void generate_initialize(std::int32_t *set, std::int64_t &sol)
+{
+    const std::int64_t v = rand_index(nbNodes);
+    for (std::int64_t i = 0; i < nbNodes; i++) {
+        set[i] = 1;
+    }
+    set[v] = 0;
+    volumeS = adjacLength[v];
+    cG = adjacLength[v];
+    sizeS = 1;
+    sol = MAX_INT;
+    set_node_weight(v);
+    for (std::int64_t i = 0; i < nbNodes; i++) {
+        degvtoS[i] = 0;
+        degvtoVS[i] = 0;
+        for (std::int64_t j = 0; j < adjacLength[i]; j++) {
+            if (set[adjacTable[i][j]] == 0) {
+                degvtoS[i]++;
+            } else {
+                degvtoVS[i]++;
+            }
+        }
+    }
+    volumeVS = 0;
+    sizeVS = 0;
+    for (std::int64_t i = 0; i < nbNodes; i++) {
+        if (set[i] == 1) {
+            volumeVS += adjacLength[i];
+            setVS[sizeVS++] = i;
+        }
+    }
+    sizeCut = 0;
+    for (std::int64_t i = 0; i < nbNodes; i++) {
+        posCut[i] = -1;
+        for (std::int64_t j = 0; j < adjacLength[i]; j++) {
+            if (set[adjacTable[i][j]] != set[i]) {
+                cut_set_insert(i);
+                break;
+            }
+        }
+    }
+}
+
+namespace {
+
+// The start taken when no construction moved a vertex: the last single-vertex start if its
+// vertex has neighbours, otherwise the lowest vertex that has some, alone in S.
+void take_single_vertex_start(const std::int32_t *last_start)
+{
+    std::int64_t chosen = -1;
+    for (std::int64_t i = 0; i < nbNodes && chosen < 0; i++) {
+        if (last_start[i] == 0 && adjacLength[i] > 0) {
+            chosen = i;
+        }
+    }
+    for (std::int64_t i = 0; i < nbNodes && chosen < 0; i++) {
+        if (adjacLength[i] > 0) {
+            chosen = i;
+        }
+    }
+    for (std::int64_t i = 0; i < nbNodes; i++) {
+        setFlag[i] = 1;
+    }
+    setFlag[chosen] = 0;
+    std::int64_t total = 0;
+    for (std::int64_t i = 0; i < nbNodes; i++) {
+        total += adjacLength[i];
+    }
+    const std::int64_t d = adjacLength[chosen];
+    localBestSol = objective_value(d, d, total - d);
+    globalBestSol = localBestSol;
+    globalTime = diff_time(startTime);
+    memcpy(globalsetFlag, setFlag, (size_t)nbNodes * 4);
+    w = 0;
+}
+
+} // namespace
+
+void generate_elite_sol()
+{
+    auto *set = (std::int32_t *)checked_alloc(nbNodes, 4, "the greedy construction");
+    auto *initial_set = (std::int32_t *)checked_alloc(nbNodes, 4, "the greedy construction");
+    std::int64_t initial_best = MAX_INT;
+    std::int64_t sol = MAX_INT;
+    for (std::int32_t nb_sol = 0; nb_sol < 10; nb_sol++) {
+        generate_initialize(set, sol);
+        // Not reset between steps: after a move sol equals best_sol, so a step either finds a
+        // sample strictly below it (and restarts the list) or ends the construction.
+        std::int32_t nb_best_sol = 0;
+        std::int64_t best_sol = MAX_INT;
+        for (;;) {
+            const std::int64_t samples = sizeVS;
+            for (std::int64_t s = 0; s < samples; s++) {
+                const std::int64_t add_pos = rand_index(sizeVS);
+                const std::int64_t u = setVS[add_pos];
+                const std::int64_t eval_degreeS = volumeS + adjacLength[u];
+                const std::int64_t eval_degreeVS = volumeVS - adjacLength[u];
+                if (eval_degreeS <= 0 || eval_degreeVS <= 0) {
+                    continue; // a side of volume 0 is no bipartition
+                }
+                const std::int64_t eval_sol =
+                    objective_value(cG - degvtoS[u] + degvtoVS[u], eval_degreeS, eval_degreeVS);
+                if (eval_sol < best_sol) {
+                    best_sol = eval_sol;
+                    adding_pos[0] = add_pos;
+                    adding_node[0] = u;
+                    nb_best_sol = 1;
+                } else if (eval_sol == best_sol && nb_best_sol < TIE_CAPACITY) {
+                    adding_pos[nb_best_sol] = add_pos;
+                    adding_node[nb_best_sol] = u;
+                    nb_best_sol++;
+                }
+            }
+            if (best_sol >= sol || nb_best_sol <= 0) {
+                break;
+            }
+            const std::int32_t index = rand() % nb_best_sol;
+            const std::int64_t add_pos = adding_pos[index];
+            const std::int64_t add_node = adding_node[index];
+            sol = best_sol;
+            setVS[add_pos] = setVS[sizeVS - 1];
+            move_node_to_S(set, add_node);
+            if (sol < initial_best) {
+                initial_best = sol;
+                memcpy(initial_set, set, (size_t)nbNodes * 4);
+            }
+        }
+        printf("%d - initial_best = %.10lf\n", nb_sol, (double)initial_best / 1e10);
+        if (initial_best < localBestSol) {
+            localBestSol = initial_best;
+            memcpy(setFlag, initial_set, (size_t)nbNodes * 4);
+        }
+        if (diff_time(startTime) > runTime) {
+            break;
+        }
+    }
+    if (initial_best == MAX_INT) {
+        take_single_vertex_start(set);
+    } else {
+        record_run_best();
+    }
+    initialize(setFlag, localBestSol);
+    free(set);
+    free(initial_set);
+}
+
+void Tavrix()
+{
+    start_run();
+    generate_elite_sol();
+    const std::int64_t sol = localBestSol;
+    printf("\n");
+    printf("finish initializing\n");
+    fflush(stdout);
+    printf("localBestSol = %.10lf\n\n", (double)localBestSol / 1e10);
+    search_until_time_limit(sol);
+}

@@ -1,0 +1,85 @@
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "common/clock.h"
+#include "common/graph.h"
+#include "common/state.h"
+#include "tabu/tabu.h"
+
+std::int32_t alfa = 0;
+std::int32_t D = 0;
+std::int32_t T = 0;
+double L0 = 0.0;
+double P0 = 0.0;
+std::int32_t w = 0;
+std::int32_t L = 0;
+
+void record_run_best()
+{
+    if (localBestSol < globalBestSol) {
+        globalBestSol = localBestSol;
+        globalTime = diff_time(startTime);
+        memcpy(globalsetFlag, setFlag, (size_t)nbNodes * 4);
+        w = 0;
+    } else {
+        w += 1;
+    }
+}
+
+std::int32_t initial_strength()
+{
+    const double strength = (double)nbNodes * L0;
+    if (strength >= (double)INT32_MAX) {
+        return INT32_MAX;
+    }
+    return (std::int32_t)strength;
+}
+
+void start_run()
+{
+    w = 0;
+    L = initial_strength();
+    localBestSol = MAX_INT;
+    globalBestSol = MAX_INT;
+    clear_node_weights();
+    read_run_clock(&startTime);
+}
+
+void search_until_time_limit(std::int64_t start_sol)
+{
+    std::int64_t sol = start_sol;
+    while (diff_time(startTime) < runTime) {
+        cut_neighboring_tabu_search();
+        record_run_best();
+        if (w > T) {
+            w = 0;
+        }
+        if (localBestSol == sol) {
+            if (L < INT32_MAX) {
+                L += 1;
+            }
+        } else {
+            L = initial_strength();
+        }
+        sol = localBestSol;
+        if (w == 0) {
+            local_optimal_escaping(L);
+        } else {
+            const double t = exp(-(double)w / (double)T);
+            const double p = t - P0 > EPSILON ? t : P0;
+            const double k = rand_double();
+            if (k - p < EPSILON) {
+                const double l = rand_double();
+                if (l - 0.5 < EPSILON) {
+                    local_optimal_exploring_ADD(L);
+                } else {
+                    local_optimal_exploring_SWAP(L);
+                }
+            } else {
+                local_optimal_escaping(L);
+            }
+        }
+        clear_node_weights();
+    }
+}

@@ -1,0 +1,55 @@
+// Tabu search engine of kelvane and morsund: the tabu phase over the boundary, the three
+// perturbations and the adaptive outer loop. Every component starts and ends with the state
+// describing setFlag and localBestSol holding its objective.
+#pragma once
+
+#include <cstdint>
+
+// Run parameters, set once by main from the command line
+extern std::int32_t alfa; // tabu tenure multiplier
+extern std::int32_t D;    // consecutive non-improving moves that end a tabu phase
+extern std::int32_t T;    // stagnation threshold of the outer loop
+extern double L0;         // perturbation strength as a fraction of nbNodes
+extern double P0;         // lower bound of the probability of a directed perturbation
+
+// Outer-loop counters of the current run
+extern std::int32_t w; // non-improving events since the run's best last improved
+extern std::int32_t L; // perturbation strength
+
+// Capacity of every tie list; later ties are dropped.
+#define TIE_CAPACITY 10000
+
+// The fixed way to offer localBestSol / setFlag to the run's best: on a strict improvement
+// records globalBestSol, globalTime and globalsetFlag and sets w to 0; otherwise w += 1.
+void record_run_best();
+
+// One tabu phase on a private copy of setFlag; leaves the phase's best in setFlag and
+// localBestSol and ends with initialize(setFlag, localBestSol). Returns after D consecutive
+// non-improving moves, when no vertex can move, or once diff_time(startTime) > runTime.
+void cut_neighboring_tabu_search();
+
+// Flips the oldest of L sampled vertices one after another, restarting from the oldest after
+// each improvement, until L consecutive flips bring none; keeps the best, offers it to the run.
+void local_optimal_exploring_ADD(const std::int32_t &strength);
+
+// Sorts wei[l..r] into non-increasing order, applying the same permutation to nod. The order of
+// equal entries is that of a partition sort on the first element with a moving hole (it decides
+// which of equally old vertices flips first); the recursion depth stays logarithmic.
+void quick_sort(std::int32_t *nod, std::int32_t *wei, std::int32_t l, std::int32_t r);
+
+// Repeatedly applies the best exchange of the two ends of a cut edge, even a worsening one,
+// until L consecutive passes bring no improvement; keeps the best, offers it to the run.
+void local_optimal_exploring_SWAP(const std::int32_t &strength);
+
+// Moves L random vertices on setFlag itself; localBestSol becomes the perturbed objective.
+void local_optimal_escaping(const std::int32_t &strength);
+
+// nbNodes x L0 truncated to a 32-bit strength (saturated instead of overflowing).
+std::int32_t initial_strength();
+
+// Steps shared by the run functions of kelvane and morsund. start_run resets w, L, both bests
+// and the ages, and reads the run clock into startTime. search_until_time_limit alternates tabu
+// phases and perturbations while diff_time(startTime) < runTime; start_sol is the objective of
+// the start, against which the first phase's best is compared for the strength update.
+void start_run();
+void search_until_time_limit(std::int64_t start_sol);
