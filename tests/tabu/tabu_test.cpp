@@ -1,0 +1,444 @@
+// Tabu engine: sort order, tenure schedule, each component's contract and draws, the greedy
+// start, and whole runs (reproducible from seed and clock; no worse than their start).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/clock.h"
+#include "common/graph.h"
+#include "common/result_check.h"
+#include "common/state.h"
+#include "kelvane/memory.h"
+#include "support/test_support.h"
+#include "tabu/greedy.h"
+#include "tabu/tabu.h"
+
+namespace {
+
+void load(const std::string &text)
+{
+    static std::string path;
+    path = temp_graph_file(text);
+    testing::internal::CaptureStdout();
+    read_graph(path.c_str());
+    testing::internal::GetCapturedStdout();
+}
+
+void load_file(const std::string &file)
+{
+    static std::string path;
+    path = file;
+    testing::internal::CaptureStdout();
+    read_graph(path.c_str());
+    testing::internal::GetCapturedStdout();
+}
+
+// Number of rand() calls made since srand(seed_value), given the value the next call returns.
+int draws_since(unsigned seed_value, int next_value)
+{
+    srand(seed_value);
+    for (int k = 0; k < 10000000; k++) {
+        if (rand() == next_value) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+// The partition sort exactly as a recursive routine would run it.
+void reference_sort(std::int32_t *nod, std::int32_t *wei, int l, int r)
+{
+    if (l >= r) {
+        return;
+    }
+    int i = l, j = r;
+    std::int32_t x = wei[l], y = nod[l];
+    while (i < j) {
+        while (i < j && wei[j] <= x) {
+            j--;
+        }
+        if (i < j) {
+            wei[i] = wei[j];
+            nod[i] = nod[j];
+            i++;
+        }
+        while (i < j && wei[i] > x) {
+            i++;
+        }
+        if (i < j) {
+            wei[j] = wei[i];
+            nod[j] = nod[i];
+            j--;
+        }
+    }
+    wei[i] = x;
+    nod[i] = y;
+    reference_sort(nod, wei, l, i - 1);
+    reference_sort(nod, wei, i + 1, r);
+}
+
+TEST(QuickSort, OrderOfEqualAges)
+{
+    std::int32_t nod[4] = {0, 1, 2, 3};
+    std::int32_t wei[4] = {3, 5, 3, 5};
+    quick_sort(nod, wei, 0, 3);
+    EXPECT_EQ(std::vector<std::int32_t>(nod, nod + 4), (std::vector<std::int32_t>{3, 1, 0, 2}));
+    EXPECT_EQ(std::vector<std::int32_t>(wei, wei + 4), (std::vector<std::int32_t>{5, 5, 3, 3}));
+    std::int32_t same_nod[5] = {4, 2, 9, 1, 7};
+    std::int32_t same_wei[5] = {6, 6, 6, 6, 6};
+    quick_sort(same_nod, same_wei, 0, 4);
+    EXPECT_EQ(std::vector<std::int32_t>(same_nod, same_nod + 5),
+              (std::vector<std::int32_t>{4, 2, 9, 1, 7}));
+}
+
+TEST(QuickSort, SameOrderAsTheRecursivePartitionSort)
+{
+    srand(5);
+    for (int round = 0; round < 300; round++) {
+        int n = 1 + rand() % 200;
+        int distinct = 1 + rand() % 12;
+        std::vector<std::int32_t> nod(n), wei(n);
+        for (int i = 0; i < n; i++) {
+            nod[i] = i;
+            // mostly the largest age, as after a tabu phase, plus a few smaller ones
+            wei[i] = rand() % 3 == 0 ? rand() % distinct : distinct;
+        }
+        std::vector<std::int32_t> ref_nod = nod, ref_wei = wei;
+        reference_sort(ref_nod.data(), ref_wei.data(), 0, n - 1);
+        quick_sort(nod.data(), wei.data(), 0, n - 1);
+        ASSERT_EQ(nod, ref_nod) << "round " << round;
+        ASSERT_EQ(wei, ref_wei);
+    }
+    // a long run of equal ages sorts quickly and without deep recursion
+    std::vector<std::int32_t> nod(200000), wei(200000, 7);
+    for (int i = 0; i < 200000; i++) {
+        nod[i] = i;
+    }
+    quick_sort(nod.data(), wei.data(), 0, 199999);
+    EXPECT_EQ(nod[199999], 199999);
+}
+
+class Engine : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        use_real_clock();
+        runTime = 1000;
+        alfa = 100;
+        D = 1000;
+        T = 1000;
+        L0 = 0.1;
+        P0 = 0.8;
+    }
+    void TearDown() override
+    {
+        free_memory();
+        runClockReader = clock_gettime;
+    }
+    // Makes m the current solution with its true objective, as between two components.
+    void start_from(const std::vector<std::int32_t> &m)
+    {
+        for (size_t i = 0; i < m.size(); i++) {
+            setFlag[i] = m[i];
+        }
+        rebuild_state(setFlag);
+        localBestSol = objective_value(cG, volumeS, volumeVS);
+        initialize(setFlag, localBestSol);
+        globalBestSol = MAX_INT;
+        read_run_clock(&startTime);
+    }
+    void start_random(unsigned seed_value)
+    {
+        srand(seed_value);
+        std::vector<std::int32_t> m(nbNodes);
+        for (auto &x : m) {
+            x = rand() % 2;
+        }
+        m[0] = 0;
+        m[1] = 1;
+        start_from(m);
+    }
+};
+
+// Path 0 - 1 - 2 with S = {0}: only vertex 1 can move, and every move leaves conductance 1, so
+// the phase moves it back and forth and its tenure shows the period of the last move.
+TEST_F(Engine, TenureScheduleCyclesThroughTheFactors)
+{
+    load("3 2\n2\n1 3\n2\n");
+    const std::int32_t factors[15] = {10, 20, 10, 40, 10, 20, 10, 80, 10, 20, 10, 40, 10, 20, 10};
+    for (std::int32_t depth = 1; depth <= 14; depth++) {
+        SCOPED_TRACE(depth);
+        start_from({0, 1, 1});
+        D = depth;
+        cut_neighboring_tabu_search();
+        // D < 15: every move advances the period; the last move was number depth - 1
+        EXPECT_EQ(tabuTenure[1], depth - 1 + 100 * factors[depth - 1]);
+        EXPECT_EQ(tabuTenure[0], 0);
+        EXPECT_EQ(tabuTenure[2], 0);
+    }
+    // D = 30: periods of 3 moves; move 29 falls in period 9
+    start_from({0, 1, 1});
+    D = 30;
+    cut_neighboring_tabu_search();
+    EXPECT_EQ(tabuTenure[1], 29 + 100 * factors[9]);
+    EXPECT_EQ(localBestSol, MAX_INT);
+}
+
+TEST_F(Engine, TabuPhaseEdgeCases)
+{
+    load("4 3\n2\n1 3\n2 4\n3\n");
+    // D <= 0: no move and no draw
+    start_from({0, 0, 1, 1});
+    D = 0;
+    srand(11);
+    cut_neighboring_tabu_search();
+    EXPECT_EQ(draws_since(11, rand()), 0);
+    free_memory();
+    // two vertices, one per side: no vertex can move, and the phase ends at once
+    load("2 1\n2\n1\n");
+    start_from({0, 1});
+    D = 1000000000;
+    cut_neighboring_tabu_search();
+    EXPECT_EQ(setFlag[0], 0);
+    EXPECT_EQ(localBestSol, MAX_INT);
+}
+
+// Each component, seeded and with a far time limit, leaves a state that passes check_sol, never
+// leaves the current solution worse (but for the escaping), draws as often as it must, and gives
+// the same result twice.
+TEST_F(Engine, ComponentsKeepTheStateConsistentAndReproducible)
+{
+    std::string graph;
+    {
+        // two dense clusters joined by a few edges, plus a vertex without neighbours
+        srand(3);
+        const int n = 80;
+        std::vector<std::set<int>> adj(n);
+        for (int e = 0; e < 400; e++) {
+            int a = rand() % 79, b = rand() % 79;
+            if ((a < 40) != (b < 40) && rand() % 10 != 0) {
+                continue;
+            }
+            if (a != b) {
+                adj[a].insert(b);
+                adj[b].insert(a);
+            }
+        }
+        int m = 0;
+        for (auto &s : adj) {
+            m += (int)s.size();
+        }
+        graph = std::to_string(n) + " " + std::to_string(m / 2) + "\n";
+        for (auto &s : adj) {
+            for (int u : s) {
+                graph += std::to_string(u + 1) + " ";
+            }
+            graph += "\n";
+        }
+    }
+    load(graph);
+    enum { TABU, ADD, SWAP, ESCAPE };
+    for (int component : {TABU, ADD, SWAP, ESCAPE}) {
+        SCOPED_TRACE(component);
+        std::vector<std::int32_t> results[2];
+        std::int64_t sols[2];
+        for (int repeat = 0; repeat < 2; repeat++) {
+            start_random(17);
+            const std::int64_t before = localBestSol;
+            const std::int64_t moves_before = moveCounter;
+            clear_node_weights();
+            L = 12;
+            srand(99);
+            switch (component) {
+            case TABU:
+                cut_neighboring_tabu_search();
+                break;
+            case ADD:
+                local_optimal_exploring_ADD(L);
+                break;
+            case SWAP:
+                local_optimal_exploring_SWAP(L);
+                break;
+            case ESCAPE:
+                local_optimal_escaping(L);
+                EXPECT_EQ(moveCounter - moves_before, 12);
+                break;
+            }
+            const int next = rand();
+            if (component != ESCAPE) {
+                EXPECT_LE(localBestSol, before);
+            }
+            if (component == ADD) {
+                // the sample takes exactly L draws, the walk none
+                EXPECT_EQ(draws_since(99, next), 12);
+            }
+            std::vector<std::int32_t> copy(setFlag, setFlag + nbNodes);
+            rebuild_state(copy.data());
+            EXPECT_EQ(objective_value(cG, volumeS, volumeVS), localBestSol);
+            if (component != ESCAPE) {
+                initialize(setFlag, localBestSol);
+            }
+            check_sol(setFlag, localBestSol);
+            results[repeat] = copy;
+            sols[repeat] = localBestSol;
+        }
+        EXPECT_EQ(results[0], results[1]);
+        EXPECT_EQ(sols[0], sols[1]);
+    }
+}
+
+TEST_F(Engine, ExplorationsWithoutAnyMove)
+{
+    // two components, S holding one of them: no cut edge, objective 0
+    load("4 2\n2\n1\n4\n3\n");
+    start_from({0, 0, 1, 1});
+    w = 5;
+    srand(1);
+    local_optimal_exploring_SWAP(L = 3);
+    EXPECT_EQ(w, 0); // the start's 0 beats the run's MAX_INT
+    EXPECT_EQ(localBestSol, 0);
+    local_optimal_exploring_SWAP(L);
+    EXPECT_EQ(w, 1); // no improvement now: one stagnation
+    local_optimal_exploring_ADD(L = 0);
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(draws_since(1, rand()), 0);
+    EXPECT_EQ(setFlag[0], 0);
+    EXPECT_EQ(setFlag[2], 1);
+    // escaping on two vertices cannot move either one and must not draw forever
+    free_memory();
+    load("2 1\n2\n1\n");
+    start_from({0, 1});
+    local_optimal_escaping(L = 5);
+    EXPECT_EQ(setFlag[0], 0);
+}
+
+TEST_F(Engine, GreedyStartPrintsOneLinePerConstruction)
+{
+    load("6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n");
+    start_run();
+    runTime = 1000;
+    srand(4);
+    testing::internal::CaptureStdout();
+    generate_elite_sol();
+    std::vector<std::string> lines = split_lines(testing::internal::GetCapturedStdout());
+    ASSERT_EQ(lines.size(), 10u);
+    for (int k = 0; k < 10; k++) {
+        EXPECT_TRUE(std::regex_match(lines[k], std::regex(std::to_string(k) +
+                                                          " - initial_best = [01]\\.[0-9]{10}")))
+            << lines[k];
+    }
+    // the two triangles joined by one edge: 1 / 7
+    EXPECT_EQ(localBestSol, 1428571428);
+    EXPECT_EQ(globalBestSol, localBestSol);
+    EXPECT_EQ(w, 0);
+    check_sol(setFlag, localBestSol);
+    check_result();
+
+    // a run whose limit has passed makes exactly one construction
+    runTime = -1;
+    start_run();
+    testing::internal::CaptureStdout();
+    generate_elite_sol();
+    lines = split_lines(testing::internal::GetCapturedStdout());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(0, 4), "0 - ");
+}
+
+TEST_F(Engine, StarWithoutAnyImprovingMoveStillStarts)
+{
+    // Every bipartition of a star has conductance 1; a leaf without neighbours joins it.
+    load("6 4\n2 3 4 5\n1\n1\n1\n1\n\n");
+    for (unsigned s = 0; s < 20; s++) {
+        start_run();
+        srand(s);
+        testing::internal::CaptureStdout();
+        generate_elite_sol();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(localBestSol, MAX_INT);
+        EXPECT_EQ(globalBestSol, MAX_INT);
+        check_result();
+        check_sol(setFlag, localBestSol);
+    }
+}
+
+// A whole run under a scripted clock is reproduced exactly by its seed.
+TEST_F(Engine, SeededRunUnderScriptedClockIsReproducible)
+{
+    load("8 10\n2 3 4\n1 3 4\n1 2 4\n1 2 3 5\n4 6 7 8\n5 7 8\n5 6 8\n5 6 7\n");
+    D = 50;
+    L0 = 0.25;
+    T = 3;
+    runTime = 0;
+    std::int64_t best[2];
+    double time_of_best[2];
+    long long readings[2];
+    std::vector<std::int32_t> members[2];
+    for (int repeat = 0; repeat < 2; repeat++) {
+        use_scripted_clock(200000); // 0.2 ms per reading: the run lasts 5000 readings
+        runTime = 1;
+        srand(2024);
+        testing::internal::CaptureStdout();
+        Tavrix();
+        std::string out = testing::internal::GetCapturedStdout();
+        best[repeat] = globalBestSol;
+        time_of_best[repeat] = globalTime;
+        readings[repeat] = clock_readings();
+        members[repeat].assign(globalsetFlag, globalsetFlag + nbNodes);
+        EXPECT_NE(out.find("\nfinish initializing\nlocalBestSol = "), std::string::npos);
+        check_result();
+    }
+    EXPECT_EQ(best[0], best[1]);
+    EXPECT_EQ(time_of_best[0], time_of_best[1]);
+    EXPECT_EQ(readings[0], readings[1]);
+    EXPECT_EQ(members[0], members[1]);
+    EXPECT_EQ(best[0], objective_value(1, 13, 13)); // the two cliques
+    EXPECT_GE(readings[0], 5000);
+}
+
+TEST_F(Engine, ZeroTimeRunIsTheGreedyStart)
+{
+    load("6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n");
+    runTime = 0;
+    use_scripted_clock(1000000000);
+    srand(8);
+    testing::internal::CaptureStdout();
+    Tavrix();
+    std::string out = testing::internal::GetCapturedStdout();
+    std::vector<std::string> lines = split_lines(out);
+    // one construction, then the empty line, "finish initializing" and the start's value
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2], "finish initializing");
+    EXPECT_EQ(lines[3].substr(0, 15), "localBestSol = ");
+    EXPECT_EQ(lines[4], "");
+}
+
+TEST_F(Engine, ShortRunsOnBenchmarkGraphsImproveOnTheirStart)
+{
+    for (const char *name : {"add20.graph", "3elt.graph"}) {
+        std::string file = shared_instance(name);
+        if (file.empty()) {
+            GTEST_SKIP() << "benchmark graphs absent";
+        }
+        SCOPED_TRACE(name);
+        load_file(file);
+        runTime = 1;
+        srand(77);
+        testing::internal::CaptureStdout();
+        Tavrix();
+        std::string out = testing::internal::GetCapturedStdout();
+        size_t at = out.find("localBestSol = ");
+        ASSERT_NE(at, std::string::npos);
+        double start_value = atof(out.c_str() + at + 15);
+        EXPECT_LE((double)globalBestSol / 1e10, start_value);
+        check_result();
+        free_memory();
+    }
+}
+
+} // namespace
