@@ -5,6 +5,8 @@
 
 #include "common/defs.h"
 #include "common/experiment.h"
+#include "common/graph.h"
+#include "kelvane/memory.h"
 
 namespace {
 
@@ -36,6 +38,13 @@ TEST(Statistics, ImprovementOverTheMetisPartition)
     EXPECT_EQ(improvement_over(4000000000LL, 0), 1.0);
     EXPECT_DOUBLE_EQ(improvement_over(4000000000LL, 3000000000LL), 0.25);
     EXPECT_EQ(improvement_over(0, 0), 0.0); // 0 / 0 is reported as no improvement
+}
+
+TEST(Statistics, ReleaseWithoutAGraphIsHarmless)
+{
+    free_memory();
+    EXPECT_EQ(adjacTable, nullptr);
+    EXPECT_EQ(nbNodes, 0);
 }
 
 } // namespace
