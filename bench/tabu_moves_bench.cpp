@@ -2,7 +2,6 @@
 // around and n / 100 rows, S holding the upper half. The boundary is the same 200 vertices at
 // every size, so the rate must stay flat while n grows: nothing per move may cost O(n).
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,15 +10,16 @@
 #include "common/clock.h"
 #include "common/graph.h"
 #include "common/state.h"
-#include "kelvane/memory.h"
+
 #include "tabu/tabu.h"
+
+#include "kelvane/memory.h"
 
 namespace {
 
 const long long kWidth = 100;
 
-void load_cylinder(long long n)
-{
+void load_cylinder(long long n) {
     static long long loaded = 0;
     if (loaded == n) {
         return;
@@ -53,8 +53,7 @@ void load_cylinder(long long n)
     loaded = n;
 }
 
-void BM_TabuMoves(benchmark::State &state)
-{
+void BM_TabuMoves(benchmark::State &state) {
     const long long n = state.range(0);
     load_cylinder(n);
     alfa = 1;

@@ -13,7 +13,7 @@ extern std::int64_t *degvtoS;          // per vertex, neighbours in S
 extern std::int64_t *degvtoVS;         // per vertex, neighbours in VS
 
 // Current solution and the run's best
-extern std::int32_t *setFlag;          // the search's membership array
-extern std::int64_t localBestSol;      // objective of setFlag between components
-extern std::int32_t *globalsetFlag;    // membership of globalBestSol
-extern std::int64_t globalBestSol;     // best objective of the current run
+extern std::int32_t *setFlag;       // the search's membership array
+extern std::int64_t localBestSol;   // objective of setFlag between components
+extern std::int32_t *globalsetFlag; // membership of globalBestSol
+extern std::int64_t globalBestSol;  // best objective of the current run

@@ -8,8 +8,7 @@ std::int64_t seed = 0;
 
 int (*runClockReader)(clockid_t, timespec *) = clock_gettime;
 
-double diff_time(timespec start)
-{
+double diff_time(timespec start) {
     runClockReader(CLOCK_REALTIME, &endTime);
     std::int64_t seconds;
     std::int64_t nanoseconds;

@@ -7,19 +7,18 @@
 #include <cstdlib>
 #include <ctime>
 
-extern timespec startTime;  // start of the current run, taken by the run function
-extern timespec endTime;    // the reading taken by the latest diff_time call
+extern timespec startTime;   // start of the current run, taken by the run function
+extern timespec endTime;     // the reading taken by the latest diff_time call
 extern std::int32_t runTime; // time limit of one run in whole seconds
-extern double globalTime;   // seconds from startTime to the latest improvement of the run's best
-extern std::int64_t seed;   // seed of the current run
+extern double globalTime;    // seconds from startTime to the latest improvement of the run's best
+extern std::int64_t seed;    // seed of the current run
 
 // The clock reader behind every reading of the run clock; clock_gettime by default. Tests may
 // replace it with a scripted clock to pin down where and how often the searches read it.
 extern int (*runClockReader)(clockid_t, timespec *);
 
 // Reads CLOCK_REALTIME into ts (the run function's startTime reading).
-inline void read_run_clock(timespec *ts)
-{
+inline void read_run_clock(timespec *ts) {
     runClockReader(CLOCK_REALTIME, ts);
 }
 
@@ -27,13 +26,11 @@ inline void read_run_clock(timespec *ts)
 double diff_time(timespec start);
 
 // A uniform draw in [0, 1]: one rand() call divided by 2147483647.0 (1.0 included).
-inline double rand_double()
-{
+inline double rand_double() {
     return (double)rand() / 2147483647.0;
 }
 
 // A uniform index in 0 .. range-1 for 64-bit ranges: one rand() call, widened before the modulo.
-inline std::int64_t rand_index(std::int64_t range)
-{
+inline std::int64_t rand_index(std::int64_t range) {
     return (std::int64_t)rand() % range;
 }

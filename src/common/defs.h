@@ -12,7 +12,7 @@
 // Conductance in fixed point: the division comes first, then the product, then truncation
 // toward zero (41 / 50 gives 8199999999, not 8200000000). The smaller volume must be positive:
 // every caller guards its candidates so that no objective is computed on a side of volume 0.
-inline std::int64_t objective_value(std::int64_t cut, std::int64_t volume_s, std::int64_t volume_vs)
-{
+inline std::int64_t
+objective_value(std::int64_t cut, std::int64_t volume_s, std::int64_t volume_vs) {
     return (std::int64_t)((double)cut / (double)MIN(volume_s, volume_vs) * (double)MAX_INT);
 }

@@ -16,8 +16,7 @@
 
 std::int32_t nbRepeat = 0;
 
-std::int32_t parse_int_argument(const char *name, const char *text, long long minimum)
-{
+std::int32_t parse_int_argument(const char *name, const char *text, long long minimum) {
     char *end = nullptr;
     errno = 0;
     long long value = strtoll(text, &end, 10);
@@ -32,8 +31,7 @@ std::int32_t parse_int_argument(const char *name, const char *text, long long mi
     return (std::int32_t)value;
 }
 
-double parse_double_argument(const char *name, const char *text, double minimum)
-{
+double parse_double_argument(const char *name, const char *text, double minimum) {
     char *end = nullptr;
     errno = 0;
     double value = strtod(text, &end);
@@ -48,10 +46,8 @@ double parse_double_argument(const char *name, const char *text, double minimum)
     return value;
 }
 
-ExperimentStatistics compute_statistics(const std::int64_t *rec_sol,
-                                        const double *rec_time,
-                                        std::int32_t count)
-{
+ExperimentStatistics
+compute_statistics(const std::int64_t *rec_sol, const double *rec_time, std::int32_t count) {
     ExperimentStatistics stats = {MAX_INT, 0, 0.0, 0.0, 0.0, 0};
     for (std::int32_t i = 0; i < count; i++) {
         stats.avgTime += rec_time[i];
@@ -79,8 +75,7 @@ ExperimentStatistics compute_statistics(const std::int64_t *rec_sol,
     return stats;
 }
 
-double improvement_over(std::int64_t metis_sol, std::int64_t best_sol)
-{
+double improvement_over(std::int64_t metis_sol, std::int64_t best_sol) {
     if (metis_sol == 0) {
         return 0.0;
     }
@@ -94,13 +89,14 @@ void write_summary_line(FILE *out,
                         const char *instance_name,
                         const ExperimentStatistics &s,
                         const std::int64_t *metis_sol,
-                        bool double_slash)
-{
+                        bool double_slash) {
     if (metis_sol == nullptr) {
-        fprintf(out, "%s, %lld, %lld, %lf, %d(s)*%d(times), %.10lf, %.10lf, %.10lf, %lf(s), %d/%d, %lf\n",
-                instance_name, (long long)nbNodes, (long long)nbEdges, graphDensity, runTime,
-                nbRepeat, (double)s.bestSol / 1e10, (double)s.worstSol / 1e10, s.avgSol / 1e10,
-                s.avgTime, s.successCount, nbRepeat, s.sd / 1e10);
+        fprintf(
+            out,
+            "%s, %lld, %lld, %lf, %d(s)*%d(times), %.10lf, %.10lf, %.10lf, %lf(s), %d/%d, %lf\n",
+            instance_name, (long long)nbNodes, (long long)nbEdges, graphDensity, runTime, nbRepeat,
+            (double)s.bestSol / 1e10, (double)s.worstSol / 1e10, s.avgSol / 1e10, s.avgTime,
+            s.successCount, nbRepeat, s.sd / 1e10);
         return;
     }
     double improved = improvement_over(*metis_sol, s.bestSol);
@@ -125,8 +121,7 @@ void write_summary_line(FILE *out,
 
 void print_console_summary(const char *instance_name,
                            const ExperimentStatistics &s,
-                           const std::int64_t *metis_sol)
-{
+                           const std::int64_t *metis_sol) {
     printf("Instance: %s, nodes: %lld, edges: %lld, graph density: %lf\n", instance_name,
            (long long)nbNodes, (long long)nbEdges, graphDensity);
     if (metis_sol != nullptr) {
@@ -146,8 +141,7 @@ void print_console_summary(const char *instance_name,
 }
 
 // Closes a written file; any write error on it (a full disk) ends the process with status 1.
-void close_checked(FILE *out, const char *path)
-{
+void close_checked(FILE *out, const char *path) {
     bool failed = ferror(out) != 0;
     if (fclose(out) != 0) {
         failed = true;
@@ -157,14 +151,12 @@ void close_checked(FILE *out, const char *path)
     }
 }
 
-bool is_directory(const std::string &path)
-{
+bool is_directory(const std::string &path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-void write_partition(const std::string &path, const std::int32_t *membership)
-{
+void write_partition(const std::string &path, const std::int32_t *membership) {
     FILE *out = fopen(path.c_str(), "w");
     if (out == nullptr) {
         fatal_output_open(path.c_str());
@@ -181,8 +173,7 @@ int run_experiment(const char *instance_name,
                    const char *data_set,
                    void (*read_inputs)(const char *instance_path),
                    void (*run)(),
-                   const std::int64_t *metis_sol)
-{
+                   const std::int64_t *metis_sol) {
     const std::string instancePath = std::string("./instances/") + data_set + "/" + instance_name;
     const std::string statisticPath =
         std::string("./statistics/") + data_set + "/" + instance_name + ".statistic";

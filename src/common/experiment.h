@@ -34,9 +34,8 @@ struct ExperimentStatistics {
     double sd;
     std::int32_t successCount;
 };
-ExperimentStatistics compute_statistics(const std::int64_t *rec_sol,
-                                        const double *rec_time,
-                                        std::int32_t count);
+ExperimentStatistics
+compute_statistics(const std::int64_t *rec_sol, const double *rec_time, std::int32_t count);
 
 // The relative improvement of best_sol over the METIS objective; 0 when that objective is 0.
 double improvement_over(std::int64_t metis_sol, std::int64_t best_sol);

@@ -5,33 +5,28 @@
 #include <cstdio>
 #include <cstdlib>
 
-void fatal(const char *message)
-{
+void fatal(const char *message) {
     fputs(message, stderr);
     exit(-1);
 }
 
-void fatal_output_open(const char *path)
-{
+void fatal_output_open(const char *path) {
     printf("Open failed for output %s\n", path);
     exit(1);
 }
 
-void fatal_output_write(const char *path)
-{
+void fatal_output_write(const char *path) {
     printf("Write failed for output %s\n", path);
     exit(1);
 }
 
-void fatal_usage(const char *usage)
-{
+void fatal_usage(const char *usage) {
     puts("\n### Input the following parameters ###");
     puts(usage);
     exit(-1);
 }
 
-void fatal_input(const char *path, long long line, const char *format, ...)
-{
+void fatal_input(const char *path, long long line, const char *format, ...) {
     fflush(stdout);
     if (line > 0) {
         fprintf(stderr, "%s:%lld: ", path, line);
@@ -46,8 +41,7 @@ void fatal_input(const char *path, long long line, const char *format, ...)
     exit(-1);
 }
 
-void *checked_alloc(long long count, long long size, const char *what)
-{
+void *checked_alloc(long long count, long long size, const char *what) {
     if (count <= 0) {
         return nullptr;
     }

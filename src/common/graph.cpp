@@ -19,8 +19,7 @@ std::int64_t *adjacencyBlock = nullptr; // every neighbour list, back to back
 const char *currentFile = "";
 
 // Reads the whole file into one buffer (one pass over the stream).
-char *slurp(FILE *in, long long *size_out)
-{
+char *slurp(FILE *in, long long *size_out) {
     long long capacity = 1 << 20;
     long long size = 0;
     char *buffer = (char *)malloc((size_t)capacity);
@@ -49,8 +48,7 @@ char *slurp(FILE *in, long long *size_out)
     return buffer;
 }
 
-long long physical_memory_bytes()
-{
+long long physical_memory_bytes() {
     long pages = sysconf(_SC_PHYS_PAGES);
     long page_size = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || page_size <= 0) {
@@ -67,8 +65,7 @@ struct IdBuffer {
     long long capacity = 0;
 };
 
-void push_id(IdBuffer &buffer, std::int64_t value)
-{
+void push_id(IdBuffer &buffer, std::int64_t value) {
     if (buffer.size == buffer.capacity) {
         long long capacity = buffer.capacity == 0 ? 1024 : buffer.capacity * 2;
         auto *grown = (std::int64_t *)realloc(buffer.data, (size_t)capacity * sizeof(std::int64_t));
@@ -81,8 +78,7 @@ void push_id(IdBuffer &buffer, std::int64_t value)
     buffer.data[buffer.size++] = value;
 }
 
-bool has_text(const char *line, long long length)
-{
+bool has_text(const char *line, long long length) {
     for (long long i = 0; i < length; i++) {
         if (!scan_is_blank(line[i])) {
             return true;
@@ -94,8 +90,7 @@ bool has_text(const char *line, long long length)
 // Every u listed by v must list v: with duplicates already rejected, v's list is then exactly
 // the set of vertices that list v. Reports the first vertex (in id order) whose list names a
 // vertex that does not name it back.
-void check_symmetry(const std::int64_t *offsets, long long header_line)
-{
+void check_symmetry(const std::int64_t *offsets, long long header_line) {
     std::int64_t total = offsets[nbNodes];
     auto *listed_by_start = (std::int64_t *)checked_alloc(nbNodes + 1, 8, "the symmetry check");
     auto *listed_by = (std::int64_t *)checked_alloc(total, 8, "the symmetry check");
@@ -138,13 +133,11 @@ void check_symmetry(const std::int64_t *offsets, long long header_line)
 
 } // namespace
 
-const char *graph_file_name()
-{
+const char *graph_file_name() {
     return currentFile;
 }
 
-void load_graph(const char *filename, const GraphReadMode &mode)
-{
+void load_graph(const char *filename, const GraphReadMode &mode) {
     currentFile = filename;
     FILE *in = fopen(filename, "r");
     if (in == nullptr) {
@@ -196,8 +189,8 @@ void load_graph(const char *filename, const GraphReadMode &mode)
         fatal_input(filename, header_line, "vertex count %lld is below 2", (long long)fields[0]);
     }
     if (nb_fields >= 3 && fields[2] != 0) {
-        fatal_input(filename, header_line,
-                    "format code %lld: weighted graphs are not supported", (long long)fields[2]);
+        fatal_input(filename, header_line, "format code %lld: weighted graphs are not supported",
+                    (long long)fields[2]);
     }
     if (fields[0] > physical_memory_bytes() / (mode.bytesPerVertex + 48)) {
         fatal_input(filename, header_line, "vertex count %lld is too large to allocate",
@@ -223,7 +216,8 @@ void load_graph(const char *filename, const GraphReadMode &mode)
         line_no++;
         if (vertex >= nbNodes) {
             if (has_text(line, length)) {
-                fatal_input(filename, line_no, "more vertex lines than the %lld vertices of the header",
+                fatal_input(filename, line_no,
+                            "more vertex lines than the %lld vertices of the header",
                             (long long)nbNodes);
             }
             continue;
@@ -256,7 +250,8 @@ void load_graph(const char *filename, const GraphReadMode &mode)
     adjacencyBlock = ids.data;
     if (ids.size == 0) {
         free(offsets);
-        fatal_input(filename, 0, "the graph has no edge, so no bipartition has two sides of positive volume");
+        fatal_input(filename, 0,
+                    "the graph has no edge, so no bipartition has two sides of positive volume");
     }
     check_symmetry(offsets, header_line);
     if (ids.size / 2 != nbEdges) {
@@ -279,8 +274,7 @@ void load_graph(const char *filename, const GraphReadMode &mode)
            (long long)nbEdges, graphDensity);
 }
 
-void free_graph()
-{
+void free_graph() {
     free(adjacLength);
     adjacLength = nullptr;
     if (adjacTable != nullptr) {

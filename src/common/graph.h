@@ -4,18 +4,18 @@
 
 #include <cstdint>
 
-extern std::int64_t nbNodes;       // number of vertices n, from the header
-extern std::int64_t nbEdges;       // number of edges m, from the header (reports only)
-extern std::int64_t *adjacLength;  // degree of each vertex
-extern std::int64_t **adjacTable;  // neighbours (0-based) of each vertex in file order; null for
-                                   // degree 0. All lists lie in one contiguous block.
-extern double graphDensity;        // nbEdges / (n (n - 1) / 2)
+extern std::int64_t nbNodes;      // number of vertices n, from the header
+extern std::int64_t nbEdges;      // number of edges m, from the header (reports only)
+extern std::int64_t *adjacLength; // degree of each vertex
+extern std::int64_t **adjacTable; // neighbours (0-based) of each vertex in file order; null for
+                                  // degree 0. All lists lie in one contiguous block.
+extern double graphDensity;       // nbEdges / (n (n - 1) / 2)
 
 // How a program reads ids and reports an instance that cannot be opened.
 struct GraphReadMode {
-    int idBits;                    // 64 in kelvane and morsund, 32 in mollan
-    const char *openErrorMessage;  // to stderr when the file cannot be opened
-    long long bytesPerVertex;      // memory the program's state needs per vertex
+    int idBits;                   // 64 in kelvane and morsund, 32 in mollan
+    const char *openErrorMessage; // to stderr when the file cannot be opened
+    long long bytesPerVertex;     // memory the program's state needs per vertex
 };
 
 // Reads the instance file, validates it (a simple symmetric adjacency with at least one edge,

@@ -3,14 +3,12 @@
 
 #include <cstdint>
 
-inline bool scan_is_blank(char c)
-{
+inline bool scan_is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\n';
 }
 
 template <typename Sink>
-long long scan_integers(const char *text, long long length, int id_bits, Sink &&sink)
-{
+long long scan_integers(const char *text, long long length, int id_bits, Sink &&sink) {
     const std::uint64_t limit_pos =
         id_bits == 32 ? (std::uint64_t)INT32_MAX : (std::uint64_t)INT64_MAX;
     long long count = 0;

@@ -8,8 +8,7 @@
 #include "common/fatal.h"
 #include "common/graph.h"
 
-void check_result()
-{
+void check_result() {
     volumeS = 0;
     volumeVS = 0;
     sizeS = 0;

@@ -27,15 +27,13 @@ std::int64_t moveCounter = 0;
 std::int64_t *moveStamp = nullptr;
 std::int64_t ageClearStamp = 0;
 
-void read_graph(const char *filename)
-{
+void read_graph(const char *filename) {
     // per vertex: the graph (16), two membership arrays (8), six 64-bit arrays (48), tenures (4)
     static const GraphReadMode mode = {64, "Error in read_graph()-1\n", 80};
     load_graph(filename, mode);
 }
 
-void allocate_partition_state()
-{
+void allocate_partition_state() {
     setFlag = (std::int32_t *)checked_alloc(nbNodes, 4, "setFlag");
     globalsetFlag = (std::int32_t *)checked_alloc(nbNodes, 4, "globalsetFlag");
     degvtoS = (std::int64_t *)checked_alloc(nbNodes, 8, "degvtoS");
@@ -52,8 +50,7 @@ void allocate_partition_state()
     ageClearStamp = 0;
 }
 
-void release_partition_state()
-{
+void release_partition_state() {
     free(setFlag);
     free(globalsetFlag);
     free(degvtoS);
@@ -77,8 +74,7 @@ void release_partition_state()
     moveCounter = ageClearStamp = 0;
 }
 
-void rebuild_state(const std::int32_t *set)
-{
+void rebuild_state(const std::int32_t *set) {
     volumeS = 0;
     volumeVS = 0;
     cG = 0;
@@ -128,8 +124,7 @@ void rebuild_state(const std::int32_t *set)
     }
 }
 
-void initialize(const std::int32_t *set, const std::int64_t &sol)
-{
+void initialize(const std::int32_t *set, const std::int64_t &sol) {
     rebuild_state(set);
     std::int64_t check = objective_value(cG, volumeS, volumeVS);
     if (check != sol) {
@@ -138,8 +133,7 @@ void initialize(const std::int32_t *set, const std::int64_t &sol)
     }
 }
 
-void cut_set_update(const std::int32_t *set, const std::int64_t &move_node)
-{
+void cut_set_update(const std::int32_t *set, const std::int64_t &move_node) {
     const std::int64_t v = move_node;
     const bool leaves_vs = set[v] == 1;
     // counts toward the side v leaves (own) and the side it joins (other)
@@ -181,8 +175,7 @@ void cut_set_update(const std::int32_t *set, const std::int64_t &move_node)
 namespace {
 
 // Steps after the counters: boundary upkeep, aging, neighbour counts, membership.
-inline void finish_move_to_S(std::int32_t *set, std::int64_t v)
-{
+inline void finish_move_to_S(std::int32_t *set, std::int64_t v) {
     cut_set_update(set, v);
     set_node_weight(v);
     const std::int64_t *neighbours = adjacTable[v];
@@ -193,8 +186,7 @@ inline void finish_move_to_S(std::int32_t *set, std::int64_t v)
     set[v] = 0;
 }
 
-inline void finish_move_to_VS(std::int32_t *set, std::int64_t v)
-{
+inline void finish_move_to_VS(std::int32_t *set, std::int64_t v) {
     cut_set_update(set, v);
     set_node_weight(v);
     const std::int64_t *neighbours = adjacTable[v];
@@ -207,8 +199,7 @@ inline void finish_move_to_VS(std::int32_t *set, std::int64_t v)
 
 } // namespace
 
-void move_node_to_S(std::int32_t *set, std::int64_t v)
-{
+void move_node_to_S(std::int32_t *set, std::int64_t v) {
     const std::int64_t d = adjacLength[v];
     volumeS += d;
     volumeVS -= d;
@@ -218,8 +209,7 @@ void move_node_to_S(std::int32_t *set, std::int64_t v)
     finish_move_to_S(set, v);
 }
 
-void move_node_to_VS(std::int32_t *set, std::int64_t v)
-{
+void move_node_to_VS(std::int32_t *set, std::int64_t v) {
     const std::int64_t d = adjacLength[v];
     volumeS -= d;
     volumeVS += d;
@@ -229,8 +219,7 @@ void move_node_to_VS(std::int32_t *set, std::int64_t v)
     finish_move_to_VS(set, v);
 }
 
-void swap_nodes(std::int32_t *set, std::int64_t a, std::int64_t b)
-{
+void swap_nodes(std::int32_t *set, std::int64_t a, std::int64_t b) {
     volumeS += adjacLength[b] - adjacLength[a];
     volumeVS += adjacLength[a] - adjacLength[b];
     cG = cG + degvtoS[a] - degvtoVS[a] + degvtoVS[b] - degvtoS[b] + 2;

@@ -25,29 +25,26 @@ extern std::int32_t *tabuTenure;
 
 // Vertex ages, kept in constant time per move. The age of v (the number of moves since v's own
 // last move, or since the last clearing) is node_age(v).
-extern std::int64_t moveCounter;  // moves (set_node_weight calls) since the start
-extern std::int64_t *moveStamp;   // per vertex, moveCounter right after its last move
+extern std::int64_t moveCounter;   // moves (set_node_weight calls) since the start
+extern std::int64_t *moveStamp;    // per vertex, moveCounter right after its last move
 extern std::int64_t ageClearStamp; // moveCounter at the last clear_node_weights
 
 // Failure texts of initialize, which differ between kelvane and morsund; defined per program.
 extern const char *const initializeVolumeError;
 extern const char *const initializeSolError;
 
-inline std::int32_t node_age(std::int64_t v)
-{
+inline std::int32_t node_age(std::int64_t v) {
     std::int64_t since = moveStamp[v] > ageClearStamp ? moveStamp[v] : ageClearStamp;
     return (std::int32_t)(moveCounter - since);
 }
 
 // Every age becomes 0.
-inline void clear_node_weights()
-{
+inline void clear_node_weights() {
     ageClearStamp = moveCounter;
 }
 
 // Every other vertex ages by one move; v's age becomes 0.
-inline void set_node_weight(const std::int64_t &v)
-{
+inline void set_node_weight(const std::int64_t &v) {
     moveCounter++;
     moveStamp[v] = moveCounter;
 }
@@ -73,15 +70,13 @@ void swap_nodes(std::int32_t *set, std::int64_t a, std::int64_t b);
 // Boundary upkeep for a vertex about to move; reads only the state before the move.
 void cut_set_update(const std::int32_t *set, const std::int64_t &move_node);
 
-inline void cut_set_insert(std::int64_t x)
-{
+inline void cut_set_insert(std::int64_t x) {
     setCut[sizeCut] = x;
     posCut[x] = sizeCut;
     sizeCut++;
 }
 
-inline void cut_set_remove(std::int64_t x)
-{
+inline void cut_set_remove(std::int64_t x) {
     std::int64_t p = posCut[x];
     std::int64_t last = setCut[sizeCut - 1];
     setCut[p] = last;
@@ -92,8 +87,7 @@ inline void cut_set_remove(std::int64_t x)
 
 // The objective after moving v to the other side, from the counters alone; the move must leave
 // both sides with positive volume (see move_keeps_volume).
-inline std::int64_t eval_move(const std::int32_t *set, std::int64_t v, std::int64_t degree)
-{
+inline std::int64_t eval_move(const std::int32_t *set, std::int64_t v, std::int64_t degree) {
     if (set[v] == 1) {
         return objective_value(cG - degvtoS[v] + degvtoVS[v], volumeS + degree, volumeVS - degree);
     }
@@ -101,8 +95,7 @@ inline std::int64_t eval_move(const std::int32_t *set, std::int64_t v, std::int6
 }
 
 // Whether moving v leaves both sides non-empty and of positive volume.
-inline bool move_keeps_sides(const std::int32_t *set, std::int64_t v, std::int64_t degree)
-{
+inline bool move_keeps_sides(const std::int32_t *set, std::int64_t v, std::int64_t degree) {
     if (set[v] == 1) {
         return sizeVS > 1 && volumeVS - degree > 0;
     }

@@ -8,8 +8,7 @@
 #include "common/graph.h"
 #include "common/state.h"
 
-void check_sol(const std::int32_t *set, const std::int64_t &sol)
-{
+void check_sol(const std::int32_t *set, const std::int64_t &sol) {
     std::int64_t volumeS_check = 0;
     std::int64_t volumeVS_check = 0;
     std::int64_t cG_check = 0;

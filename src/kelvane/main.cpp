@@ -2,12 +2,13 @@
 #include "common/experiment.h"
 #include "common/fatal.h"
 #include "common/state.h"
-#include "kelvane/memory.h"
+
 #include "tabu/greedy.h"
 #include "tabu/tabu.h"
 
-int main(int argc, char **argv)
-{
+#include "kelvane/memory.h"
+
+int main(int argc, char **argv) {
     if (argc != 10) {
         fatal_usage("<instanceName> <dataSet> <runTime> <nbRepeat> <alfa> <D> <T> <L0> <P0>");
     }

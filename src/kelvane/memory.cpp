@@ -1,18 +1,17 @@
 // kelvane's allocation and release of the per-vertex state, and its rebuild failure texts.
+#include "kelvane/memory.h"
+
 #include "common/graph.h"
 #include "common/state.h"
-#include "kelvane/memory.h"
 
 const char *const initializeVolumeError = "Error sol in initialize()-1\n";
 const char *const initializeSolError = "Error sol in initialize()-2\n";
 
-void allocate_memory()
-{
+void allocate_memory() {
     allocate_partition_state();
 }
 
-void free_memory()
-{
+void free_memory() {
     release_partition_state();
     free_graph();
 }

@@ -3,10 +3,10 @@
 #include "common/clock.h"
 #include "common/graph.h"
 #include "common/state.h"
+
 #include "tabu/tabu.h"
 
-void local_optimal_escaping(const std::int32_t &strength)
-{
+void local_optimal_escaping(const std::int32_t &strength) {
     // With both sides of positive volume, a side of two or more vertices always holds a vertex
     // that can move; only with one vertex per side (two vertices in all) can none move, and the
     // draws would never end.

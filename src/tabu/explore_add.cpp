@@ -5,14 +5,15 @@
 #include "common/fatal.h"
 #include "common/graph.h"
 #include "common/state.h"
+
 #include "tabu/tabu.h"
 
 namespace {
 
 // One partition step on the pivot wei[l] with a moving hole: entries greater than the pivot end
 // up before it, the others after it. Returns the pivot's final position.
-std::int32_t partition_on_first(std::int32_t *nod, std::int32_t *wei, std::int32_t l, std::int32_t r)
-{
+std::int32_t
+partition_on_first(std::int32_t *nod, std::int32_t *wei, std::int32_t l, std::int32_t r) {
     std::int32_t i = l;
     std::int32_t j = r;
     const std::int32_t x = wei[l];
@@ -42,8 +43,7 @@ std::int32_t partition_on_first(std::int32_t *nod, std::int32_t *wei, std::int32
 
 } // namespace
 
-void quick_sort(std::int32_t *nod, std::int32_t *wei, std::int32_t l, std::int32_t r)
-{
+void quick_sort(std::int32_t *nod, std::int32_t *wei, std::int32_t l, std::int32_t r) {
     if (l >= r) {
         return;
     }
@@ -88,8 +88,7 @@ void quick_sort(std::int32_t *nod, std::int32_t *wei, std::int32_t l, std::int32
     free(suffix_max);
 }
 
-void local_optimal_exploring_ADD(const std::int32_t &strength)
-{
+void local_optimal_exploring_ADD(const std::int32_t &strength) {
     const std::int32_t n = strength;
     auto *nod = (std::int32_t *)checked_alloc(n, 4, "the ADD sample");
     auto *wei = (std::int32_t *)checked_alloc(n, 4, "the ADD sample");

@@ -5,6 +5,7 @@
 #include "common/fatal.h"
 #include "common/graph.h"
 #include "common/state.h"
+
 #include "tabu/tabu.h"
 
 namespace {
@@ -12,8 +13,7 @@ std::int64_t moving_listS[TIE_CAPACITY];
 std::int64_t moving_listVS[TIE_CAPACITY];
 } // namespace
 
-void local_optimal_exploring_SWAP(const std::int32_t &strength)
-{
+void local_optimal_exploring_SWAP(const std::int32_t &strength) {
     auto *set = (std::int32_t *)checked_alloc(nbNodes, 4, "the SWAP exploration");
     memcpy(set, setFlag, (size_t)nbNodes * 4);
     std::int64_t sol = localBestSol;
@@ -32,10 +32,10 @@ void local_optimal_exploring_SWAP(const std::int32_t &strength)
                 }
                 const std::int64_t s = set[x] == 0 ? x : y;
                 const std::int64_t u = set[x] == 0 ? y : x;
-                const std::int64_t eval_sol = objective_value(
-                    cG + degvtoS[s] - degvtoVS[s] + degvtoVS[u] - degvtoS[u] + 2,
-                    volumeS + adjacLength[u] - adjacLength[s],
-                    volumeVS + adjacLength[s] - adjacLength[u]);
+                const std::int64_t eval_sol =
+                    objective_value(cG + degvtoS[s] - degvtoVS[s] + degvtoVS[u] - degvtoS[u] + 2,
+                                    volumeS + adjacLength[u] - adjacLength[s],
+                                    volumeVS + adjacLength[s] - adjacLength[u]);
                 if (eval_sol < best_sol) {
                     best_sol = eval_sol;
                     moving_listS[0] = s;

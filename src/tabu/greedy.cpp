@@ -8,6 +8,7 @@
 #include "common/fatal.h"
 #include "common/graph.h"
 #include "common/state.h"
+
 #include "tabu/tabu.h"
 
 namespace {
@@ -15,8 +16,7 @@ std::int64_t adding_pos[TIE_CAPACITY];
 std::int64_t adding_node[TIE_CAPACITY];
 } // namespace
 
-void generate_initialize(std::int32_t *set, std::int64_t &sol)
-{
+void generate_initialize(std::int32_t *set, std::int64_t &sol) {
     const std::int64_t v = rand_index(nbNodes);
     for (std::int64_t i = 0; i < nbNodes; i++) {
         set[i] = 1;
@@ -62,8 +62,7 @@ namespace {
 
 // The start taken when no construction moved a vertex: the last single-vertex start if its
 // vertex has neighbours, otherwise the lowest vertex that has some, alone in S.
-void take_single_vertex_start(const std::int32_t *last_start)
-{
+void take_single_vertex_start(const std::int32_t *last_start) {
     std::int64_t chosen = -1;
     for (std::int64_t i = 0; i < nbNodes && chosen < 0; i++) {
         if (last_start[i] == 0 && adjacLength[i] > 0) {
@@ -93,8 +92,7 @@ void take_single_vertex_start(const std::int32_t *last_start)
 
 } // namespace
 
-void generate_elite_sol()
-{
+void generate_elite_sol() {
     auto *set = (std::int32_t *)checked_alloc(nbNodes, 4, "the greedy construction");
     auto *initial_set = (std::int32_t *)checked_alloc(nbNodes, 4, "the greedy construction");
     std::int64_t initial_best = MAX_INT;
@@ -161,8 +159,7 @@ void generate_elite_sol()
     free(initial_set);
 }
 
-void Tavrix()
-{
+void Tavrix() {
     start_run();
     generate_elite_sol();
     const std::int64_t sol = localBestSol;

@@ -5,6 +5,7 @@
 #include "common/clock.h"
 #include "common/graph.h"
 #include "common/state.h"
+
 #include "tabu/tabu.h"
 
 std::int32_t alfa = 0;
@@ -15,8 +16,7 @@ double P0 = 0.0;
 std::int32_t w = 0;
 std::int32_t L = 0;
 
-void record_run_best()
-{
+void record_run_best() {
     if (localBestSol < globalBestSol) {
         globalBestSol = localBestSol;
         globalTime = diff_time(startTime);
@@ -27,8 +27,7 @@ void record_run_best()
     }
 }
 
-std::int32_t initial_strength()
-{
+std::int32_t initial_strength() {
     const double strength = (double)nbNodes * L0;
     if (strength >= (double)INT32_MAX) {
         return INT32_MAX;
@@ -36,8 +35,7 @@ std::int32_t initial_strength()
     return (std::int32_t)strength;
 }
 
-void start_run()
-{
+void start_run() {
     w = 0;
     L = initial_strength();
     localBestSol = MAX_INT;
@@ -46,8 +44,7 @@ void start_run()
     read_run_clock(&startTime);
 }
 
-void search_until_time_limit(std::int64_t start_sol)
-{
+void search_until_time_limit(std::int64_t start_sol) {
     std::int64_t sol = start_sol;
     while (diff_time(startTime) < runTime) {
         cut_neighboring_tabu_search();

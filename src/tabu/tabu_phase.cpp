@@ -5,6 +5,7 @@
 #include "common/fatal.h"
 #include "common/graph.h"
 #include "common/state.h"
+
 #include "tabu/tabu.h"
 
 namespace {
@@ -20,8 +21,7 @@ inline void offer(std::int64_t v,
                   std::int64_t eval_sol,
                   std::int64_t &best,
                   std::int32_t &count,
-                  std::int64_t *list)
-{
+                  std::int64_t *list) {
     if (eval_sol < best) {
         best = eval_sol;
         list[0] = v;
@@ -33,8 +33,7 @@ inline void offer(std::int64_t v,
 
 } // namespace
 
-void cut_neighboring_tabu_search()
-{
+void cut_neighboring_tabu_search() {
     const std::int32_t periods = 15;
     const std::int32_t p_interval = D / periods;
     std::int32_t A[15];

@@ -1,26 +1,24 @@
 // Graph reader: line rules, the validation of invalid input, the progress lines.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
 #include "common/graph.h"
 #include "common/state.h"
+
 #include "kelvane/memory.h"
 #include "support/test_support.h"
 
 namespace {
 
-std::vector<std::int64_t> scan(const std::string &text, int bits)
-{
+std::vector<std::int64_t> scan(const std::string &text, int bits) {
     std::vector<std::int64_t> values;
     scan_integers(text.data(), (long long)text.size(), bits,
                   [&](std::int64_t v) { values.push_back(v); });
     return values;
 }
 
-TEST(ScanIntegers, TokenRules)
-{
+TEST(ScanIntegers, TokenRules) {
     struct Case {
         const char *name;
         std::string text;
@@ -49,18 +47,15 @@ TEST(ScanIntegers, TokenRules)
 
 class GraphReader : public ::testing::Test {
   protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         free_memory();
     }
     std::string path;
-    void load(const std::string &text)
-    {
+    void load(const std::string &text) {
         path = temp_graph_file(text);
         read_graph(path.c_str());
     }
-    std::vector<std::int64_t> neighbours(std::int64_t v)
-    {
+    std::vector<std::int64_t> neighbours(std::int64_t v) {
         std::vector<std::int64_t> list;
         for (std::int64_t j = 0; j < adjacLength[v]; j++) {
             list.push_back(adjacTable[v][j]);
@@ -70,8 +65,7 @@ class GraphReader : public ::testing::Test {
 };
 
 // The path 1 - 2 - 3 - 4 in several spellings that must all give the same graph.
-TEST_F(GraphReader, LineRulesGiveTheSameGraph)
-{
+TEST_F(GraphReader, LineRulesGiveTheSameGraph) {
     struct Case {
         const char *name;
         std::string text;
@@ -101,8 +95,7 @@ TEST_F(GraphReader, LineRulesGiveTheSameGraph)
     }
 }
 
-TEST_F(GraphReader, LinesAfterTheHeaderAreVerticesAndOrderIsKept)
-{
+TEST_F(GraphReader, LinesAfterTheHeaderAreVerticesAndOrderIsKept) {
     // A '%' line and an empty line after the header are vertices 1 and 2 without neighbours;
     // a missing last line is vertex 5 without neighbours. Neighbour order is file order.
     testing::internal::CaptureStdout();
@@ -124,8 +117,7 @@ TEST_F(GraphReader, LinesAfterTheHeaderAreVerticesAndOrderIsKept)
     EXPECT_EQ(adjacTable[2], adjacTable[1] + 2);
 }
 
-TEST_F(GraphReader, DensityIsPrintedInShortestForm)
-{
+TEST_F(GraphReader, DensityIsPrintedInShortestForm) {
     // 1000 vertices and 5000 header edges: 5000 / 499500 prints as 0.01001. The lines hold one
     // edge, so a warning names the disagreement, and the header's count is kept.
     std::string text = "1000 5000\n2\n1\n";
@@ -139,8 +131,7 @@ TEST_F(GraphReader, DensityIsPrintedInShortestForm)
     EXPECT_EQ(nbEdges, 5000);
 }
 
-TEST_F(GraphReader, FreeLeavesEverythingNull)
-{
+TEST_F(GraphReader, FreeLeavesEverythingNull) {
     testing::internal::CaptureStdout();
     load("2 1\n2\n1\n");
     testing::internal::GetCapturedStdout();
@@ -153,8 +144,7 @@ TEST_F(GraphReader, FreeLeavesEverythingNull)
     EXPECT_EQ(nbNodes, 0);
 }
 
-TEST(GraphReaderDeath, InvalidInputIsRejectedWithFileAndLine)
-{
+TEST(GraphReaderDeath, InvalidInputIsRejectedWithFileAndLine) {
     struct Case {
         const char *name;
         std::string text;
@@ -166,7 +156,8 @@ TEST(GraphReaderDeath, InvalidInputIsRejectedWithFileAndLine)
         {"no edge count", "4\n", "1: the header holds no edge count"},
         {"one vertex", "1 0\n\n", "1: vertex count 1 is below 2"},
         {"negative count", "4 -3\n", "1: negative vertex or edge count"},
-        {"edge weights", "2 1 1\n2 5\n1 5\n", "1: format code 1: weighted graphs are not supported"},
+        {"edge weights", "2 1 1\n2 5\n1 5\n",
+         "1: format code 1: weighted graphs are not supported"},
         {"vertex weights", "% c\n2 1 10\n", "2: format code 10: weighted graphs"},
         {"too large", "999999999999999 1\n", "1: vertex count 999999999999999 is too large"},
         {"id above n", "3 1\n2\n1 4\n\n", "3: neighbour id 4 outside 1..3"},
@@ -174,7 +165,8 @@ TEST(GraphReaderDeath, InvalidInputIsRejectedWithFileAndLine)
         {"self loop", "3 1\n1 2\n1\n", "2: vertex 1 lists itself"},
         {"listed twice", "3 2\n2 2\n1\n", "2: neighbour 2 listed twice"},
         {"asymmetric", "3 2\n2 3\n1\n\n", "2: vertex 1 lists 3, but vertex 3 does not list 1"},
-        {"missing line of a listed vertex", "3 1\n3\n", "2: vertex 1 lists 3, but vertex 3 does not"},
+        {"missing line of a listed vertex", "3 1\n3\n",
+         "2: vertex 1 lists 3, but vertex 3 does not"},
         {"too many lines", "2 1\n2\n1\n1\n", "4: more vertex lines than the 2 vertices"},
         {"no edge", "3 0\n\n\n\n", " the graph has no edge"},
     };
@@ -188,8 +180,7 @@ TEST(GraphReaderDeath, InvalidInputIsRejectedWithFileAndLine)
                 "^Error in read_graph\\(\\)-1\n$");
 }
 
-TEST_F(GraphReader, ReadsALargeFileQuickly)
-{
+TEST_F(GraphReader, ReadsALargeFileQuickly) {
     // A ring of 2,000,000 vertices, each also joined to the vertex 1000 ahead (about 30 MB).
     const long long n = 2000000;
     std::string text = std::to_string(n) + " " + std::to_string(2 * n) + "\n";

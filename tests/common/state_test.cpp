@@ -1,25 +1,24 @@
 // Bipartition state: objective, full rebuild, moves and boundary upkeep, ages, validators, clock.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "common/clock.h"
 #include "common/graph.h"
 #include "common/result_check.h"
 #include "common/state.h"
+
 #include "kelvane/memory.h"
 #include "support/test_support.h"
 
 namespace {
 
-void load(const std::string &text)
-{
+void load(const std::string &text) {
     static std::string path;
     path = temp_graph_file(text);
     testing::internal::CaptureStdout();
@@ -27,8 +26,7 @@ void load(const std::string &text)
     testing::internal::GetCapturedStdout();
 }
 
-std::vector<std::int64_t> cut_list()
-{
+std::vector<std::int64_t> cut_list() {
     return std::vector<std::int64_t>(setCut, setCut + sizeCut);
 }
 
@@ -37,28 +35,24 @@ const char *path4 = "4 3\n2\n1 3\n2 4\n3\n";
 
 class State : public ::testing::Test {
   protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         free_memory();
     }
-    void set_membership(const std::vector<std::int32_t> &m)
-    {
+    void set_membership(const std::vector<std::int32_t> &m) {
         for (size_t i = 0; i < m.size(); i++) {
             setFlag[i] = m[i];
         }
     }
 };
 
-TEST(Objective, DivisionComesFirst)
-{
+TEST(Objective, DivisionComesFirst) {
     EXPECT_EQ(objective_value(41, 50, 60), 8199999999LL);
     EXPECT_EQ(objective_value(1, 3, 5), 3333333333LL);
     EXPECT_EQ(objective_value(3, 3, 9), MAX_INT);
     EXPECT_EQ(objective_value(0, 3, 9), 0);
 }
 
-TEST_F(State, RebuildListsInIncreasingOrder)
-{
+TEST_F(State, RebuildListsInIncreasingOrder) {
     // 0 - 1 - 2 - 3 plus vertex 4 without neighbours, in S with 0 and 1.
     load("5 3\n2\n1 3\n2 4\n3\n\n");
     set_membership({0, 0, 1, 1, 0});
@@ -78,8 +72,7 @@ TEST_F(State, RebuildListsInIncreasingOrder)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
-TEST_F(State, PathMovesKeepTheBoundaryInInsertionOrder)
-{
+TEST_F(State, PathMovesKeepTheBoundaryInInsertionOrder) {
     load(path4);
     set_membership({0, 0, 0, 1});
     initialize(setFlag, objective_value(1, 5, 1));
@@ -96,8 +89,7 @@ TEST_F(State, PathMovesKeepTheBoundaryInInsertionOrder)
     EXPECT_EQ(cut_list(), (std::vector<std::int64_t>{0, 1}));
 }
 
-TEST_F(State, SwapOnThreeVertexPath)
-{
+TEST_F(State, SwapOnThreeVertexPath) {
     load("3 2\n2\n1 3\n2\n");
     set_membership({0, 0, 1});
     initialize(setFlag, objective_value(1, 3, 1));
@@ -111,8 +103,7 @@ TEST_F(State, SwapOnThreeVertexPath)
     EXPECT_EQ(volumeVS, 2);
 }
 
-TEST_F(State, VertexWithoutNeighboursMovesOnlyItsSize)
-{
+TEST_F(State, VertexWithoutNeighboursMovesOnlyItsSize) {
     load("4 2\n2\n1 3\n2\n\n");
     set_membership({0, 1, 1, 0});
     initialize(setFlag, objective_value(1, 1, 3));
@@ -128,8 +119,7 @@ TEST_F(State, VertexWithoutNeighboursMovesOnlyItsSize)
     EXPECT_EQ(node_age(3), 0);
 }
 
-TEST_F(State, AgesCountMovesSinceTheLastOne)
-{
+TEST_F(State, AgesCountMovesSinceTheLastOne) {
     load(path4);
     set_membership({0, 0, 1, 1});
     initialize(setFlag, objective_value(1, 3, 3));
@@ -150,8 +140,7 @@ TEST_F(State, AgesCountMovesSinceTheLastOne)
 }
 
 // A random graph with some vertices of degree 0; simple and symmetric.
-std::string random_graph(int n, int edges, unsigned seed_value)
-{
+std::string random_graph(int n, int edges, unsigned seed_value) {
     srand(seed_value);
     std::vector<std::set<int>> adj(n);
     int made = 0;
@@ -174,8 +163,7 @@ std::string random_graph(int n, int edges, unsigned seed_value)
 
 // After every move and swap the kept counters, neighbour counts and the boundary (as a set)
 // equal a full rebuild of the same membership.
-TEST_F(State, IncrementalStateEqualsRebuildAfterLongRandomSequences)
-{
+TEST_F(State, IncrementalStateEqualsRebuildAfterLongRandomSequences) {
     for (unsigned g = 0; g < 4; g++) {
         load(random_graph(60, 150 + 40 * (int)g, 100 + g));
         std::vector<std::int32_t> copy(nbNodes);
@@ -240,8 +228,7 @@ TEST_F(State, IncrementalStateEqualsRebuildAfterLongRandomSequences)
     }
 }
 
-TEST_F(State, MoveAndReverseMoveRestoreEverything)
-{
+TEST_F(State, MoveAndReverseMoveRestoreEverything) {
     load(random_graph(30, 70, 7));
     for (std::int64_t i = 0; i < nbNodes; i++) {
         setFlag[i] = (std::int32_t)(i % 2);
@@ -268,8 +255,7 @@ TEST_F(State, MoveAndReverseMoveRestoreEverything)
     }
 }
 
-TEST_F(State, RebuildFailures)
-{
+TEST_F(State, RebuildFailures) {
     load(path4);
     set_membership({0, 0, 1, 1});
     const std::int64_t right = objective_value(1, 3, 3);
@@ -280,8 +266,7 @@ TEST_F(State, RebuildFailures)
                 "^Error sol in initialize\\(\\)-1\n$");
 }
 
-TEST_F(State, ValidatorsReportTheFirstMismatch)
-{
+TEST_F(State, ValidatorsReportTheFirstMismatch) {
     load(path4);
     set_membership({0, 0, 1, 1});
     const std::int64_t right = objective_value(1, 3, 3);
@@ -316,8 +301,7 @@ TEST_F(State, ValidatorsReportTheFirstMismatch)
     EXPECT_EXIT(check_result(), testing::ExitedWithCode(0), "");
 }
 
-TEST(CheckResultOutput, ReportsBothValues)
-{
+TEST(CheckResultOutput, ReportsBothValues) {
     std::string dir = make_temp_dir();
     // run the report in a child so its standard output can be read
     load(path4);
@@ -340,16 +324,14 @@ TEST(CheckResultOutput, ReportsBothValues)
     free_memory();
 }
 
-int fixed_clock(clockid_t, timespec *ts)
-{
+int fixed_clock(clockid_t, timespec *ts) {
     static const timespec readings[] = {{12, 100000000}, {10, 999}, {10, 1999}};
     static int next = 0;
     *ts = readings[next++ % 3];
     return 0;
 }
 
-TEST(RunClock, ElapsedTimeIsTruncatedToMicroseconds)
-{
+TEST(RunClock, ElapsedTimeIsTruncatedToMicroseconds) {
     runClockReader = fixed_clock;
     EXPECT_DOUBLE_EQ(diff_time({10, 900000000}), 1.2);
     EXPECT_EQ(diff_time({10, 0}), 0.0);

@@ -1,7 +1,6 @@
 // The kelvane binary in a scratch working directory: every output line, the files, the errors.
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <regex>
 #include <string>
 #include <unistd.h>
@@ -16,22 +15,20 @@ namespace fs = std::filesystem;
 // Two triangles joined by one edge: best conductance 1/7.
 const char *two_triangles = "6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n";
 
-std::string workdir_with_graph(const std::string &graph = two_triangles)
-{
+std::string workdir_with_graph(const std::string &graph = two_triangles) {
     std::string dir = make_temp_dir();
     write_file(dir + "/instances/ds/g.graph", graph);
     fs::create_directories(dir + "/statistics/ds");
     return dir;
 }
 
-std::vector<std::string> args(const std::string &run_time, const std::string &repeat)
-{
+std::vector<std::string> args(const std::string &run_time, const std::string &repeat) {
     return {"g.graph", "ds", run_time, repeat, "10", "100", "5", "0.2", "0.8"};
 }
 
-void expect_lines_match(const std::vector<std::string> &lines, size_t from,
-                        const std::vector<std::string> &patterns)
-{
+void expect_lines_match(const std::vector<std::string> &lines,
+                        size_t from,
+                        const std::vector<std::string> &patterns) {
     ASSERT_GE(lines.size(), from + patterns.size());
     for (size_t k = 0; k < patterns.size(); k++) {
         EXPECT_TRUE(std::regex_match(lines[from + k], std::regex(patterns[k])))
@@ -41,10 +38,10 @@ void expect_lines_match(const std::vector<std::string> &lines, size_t from,
 
 const std::string sol = "[01]\\.[0-9]{10}";
 const std::string summary = "g\\.graph, 6, 7, 0\\.466667, 1\\(s\\)\\*2\\(times\\), " + sol + ", " +
-                            sol + ", " + sol + ", [0-9]+\\.[0-9]{6}\\(s\\), [12]/2, [0-9]\\.[0-9]{6}";
+                            sol + ", " + sol +
+                            ", [0-9]+\\.[0-9]{6}\\(s\\), [12]/2, [0-9]\\.[0-9]{6}";
 
-TEST(KelvaneBinary, CompleteExperimentWritesEveryReport)
-{
+TEST(KelvaneBinary, CompleteExperimentWritesEveryReport) {
     std::string dir = workdir_with_graph();
     fs::create_directories(dir + "/partitions/ds");
     RunResult r = run_program(program_path("kelvane"), args("1", "2"), dir);
@@ -57,7 +54,8 @@ TEST(KelvaneBinary, CompleteExperimentWritesEveryReport)
     size_t k = 3;
     for (int run = 0; run < 2; run++) {
         int constructions = 0;
-        while (k < out.size() && std::regex_match(out[k], std::regex("[0-9] - initial_best = " + sol))) {
+        while (k < out.size() &&
+               std::regex_match(out[k], std::regex("[0-9] - initial_best = " + sol))) {
             EXPECT_EQ(out[k][0], '0' + constructions);
             constructions++;
             k++;
@@ -74,7 +72,8 @@ TEST(KelvaneBinary, CompleteExperimentWritesEveryReport)
                         "The success rate: 2/2", "The standard deviation: 0\\.000000"});
     EXPECT_EQ(out.size(), k + 7);
 
-    std::vector<std::string> stats = split_lines(read_file(dir + "/statistics/ds/g.graph.statistic"));
+    std::vector<std::string> stats =
+        split_lines(read_file(dir + "/statistics/ds/g.graph.statistic"));
     const std::string separator(57, '-');
     expect_lines_match(stats, 0,
                        {"maximum run time=1\\(s\\), number of repeat=2", separator,
@@ -102,16 +101,14 @@ TEST(KelvaneBinary, CompleteExperimentWritesEveryReport)
     EXPECT_EQ(split_lines(read_file(dir + "/statistics/ds/g.graph.statistic")).size(), 5u);
 }
 
-TEST(KelvaneBinary, WithoutPartitionsDirectoryNothingMoreIsWritten)
-{
+TEST(KelvaneBinary, WithoutPartitionsDirectoryNothingMoreIsWritten) {
     std::string dir = workdir_with_graph();
     RunResult r = run_program(program_path("kelvane"), args("0", "1"), dir);
     ASSERT_EQ(r.status, 0);
     EXPECT_FALSE(fs::exists(dir + "/partitions"));
 }
 
-TEST(KelvaneBinary, FailuresGiveTheirMessageAndStatus)
-{
+TEST(KelvaneBinary, FailuresGiveTheirMessageAndStatus) {
     const std::string usage =
         "\n### Input the following parameters ###\n"
         "<instanceName> <dataSet> <runTime> <nbRepeat> <alfa> <D> <T> <L0> <P0>\n";
@@ -124,24 +121,69 @@ TEST(KelvaneBinary, FailuresGiveTheirMessageAndStatus)
         std::string err_regex; // standard error
         bool statistic_exists;
     } cases[] = {
-        {"eight arguments", {"g.graph", "ds", "1", "1", "10", "100", "5", "0.2"}, two_triangles,
-         255, usage, "", false},
-        {"ten arguments", {"g.graph", "ds", "1", "1", "10", "100", "5", "0.2", "0.8", "x"},
-         two_triangles, 255, usage, "", false},
-        {"nbRepeat 0", {"g.graph", "ds", "1", "0", "10", "100", "5", "0.2", "0.8"}, two_triangles,
-         255, "", "Invalid nbRepeat: 0 is below 1\n", false},
-        {"nbRepeat not a number", {"g.graph", "ds", "1", "x", "10", "100", "5", "0.2", "0.8"},
-         two_triangles, 255, "", "Invalid nbRepeat: 'x' is not an integer\n", false},
-        {"runTime with a tail", {"g.graph", "ds", "3x", "1", "10", "100", "5", "0.2", "0.8"},
-         two_triangles, 255, "", "Invalid runTime: '3x' is not an integer\n", false},
-        {"L0 not a number", {"g.graph", "ds", "1", "1", "10", "100", "5", "abc", "0.8"},
-         two_triangles, 255, "", "Invalid L0: 'abc' is not a number\n", false},
-        {"negative L0", {"g.graph", "ds", "1", "1", "10", "100", "5", "-0.1", "0.8"},
-         two_triangles, 255, "", "Invalid L0: -0.1 is below 0\n", false},
-        {"missing data set directory", {"g.graph", "nods", "0", "1", "10", "100", "5", "0.2", "0.8"},
-         two_triangles, 1, "Open failed for output ./statistics/nods/g.graph.statistic\n", "", false},
-        {"missing instance", {"h.graph", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"},
-         two_triangles, 255, "", "Error in read_graph\\(\\)-1\n", false},
+        {"eight arguments",
+         {"g.graph", "ds", "1", "1", "10", "100", "5", "0.2"},
+         two_triangles,
+         255,
+         usage,
+         "",
+         false},
+        {"ten arguments",
+         {"g.graph", "ds", "1", "1", "10", "100", "5", "0.2", "0.8", "x"},
+         two_triangles,
+         255,
+         usage,
+         "",
+         false},
+        {"nbRepeat 0",
+         {"g.graph", "ds", "1", "0", "10", "100", "5", "0.2", "0.8"},
+         two_triangles,
+         255,
+         "",
+         "Invalid nbRepeat: 0 is below 1\n",
+         false},
+        {"nbRepeat not a number",
+         {"g.graph", "ds", "1", "x", "10", "100", "5", "0.2", "0.8"},
+         two_triangles,
+         255,
+         "",
+         "Invalid nbRepeat: 'x' is not an integer\n",
+         false},
+        {"runTime with a tail",
+         {"g.graph", "ds", "3x", "1", "10", "100", "5", "0.2", "0.8"},
+         two_triangles,
+         255,
+         "",
+         "Invalid runTime: '3x' is not an integer\n",
+         false},
+        {"L0 not a number",
+         {"g.graph", "ds", "1", "1", "10", "100", "5", "abc", "0.8"},
+         two_triangles,
+         255,
+         "",
+         "Invalid L0: 'abc' is not a number\n",
+         false},
+        {"negative L0",
+         {"g.graph", "ds", "1", "1", "10", "100", "5", "-0.1", "0.8"},
+         two_triangles,
+         255,
+         "",
+         "Invalid L0: -0.1 is below 0\n",
+         false},
+        {"missing data set directory",
+         {"g.graph", "nods", "0", "1", "10", "100", "5", "0.2", "0.8"},
+         two_triangles,
+         1,
+         "Open failed for output ./statistics/nods/g.graph.statistic\n",
+         "",
+         false},
+        {"missing instance",
+         {"h.graph", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"},
+         two_triangles,
+         255,
+         "",
+         "Error in read_graph\\(\\)-1\n",
+         false},
         {"invalid graph", args("0", "1"), "3 2\n2 3\n1\n\n", 255, "",
          "\\./instances/ds/g\\.graph:2: vertex 1 lists 3, but vertex 3 does not list 1\n", true},
     };
@@ -154,22 +196,23 @@ TEST(KelvaneBinary, FailuresGiveTheirMessageAndStatus)
         EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err_regex))) << r.err;
         EXPECT_FALSE(fs::exists(dir + "/finalResult.xlsx"));
         std::string statistic = dir + "/statistics/ds/" + c.arguments[0] + ".statistic";
-        EXPECT_EQ(fs::exists(statistic), c.statistic_exists || c.name == std::string("missing instance"));
+        EXPECT_EQ(fs::exists(statistic),
+                  c.statistic_exists || c.name == std::string("missing instance"));
         if (fs::exists(statistic)) {
             EXPECT_EQ(read_file(statistic), "");
         }
     }
 }
 
-TEST(KelvaneBinary, OutputFileFailuresEndWithStatusOne)
-{
+TEST(KelvaneBinary, OutputFileFailuresEndWithStatusOne) {
     // result file cannot be opened: the statistics file is complete, nothing is appended
     std::string dir = workdir_with_graph();
     fs::create_directories(dir + "/finalResult.xlsx");
     RunResult r = run_program(program_path("kelvane"), args("0", "1"), dir);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("The standard deviation: 0.000000\nOpen failed for output ./finalResult.xlsx\n"),
-              std::string::npos);
+    EXPECT_NE(
+        r.out.find("The standard deviation: 0.000000\nOpen failed for output ./finalResult.xlsx\n"),
+        std::string::npos);
     EXPECT_EQ(split_lines(read_file(dir + "/statistics/ds/g.graph.statistic")).size(), 5u);
 
     // a full disk under either file is a failure, not a success

@@ -12,8 +12,7 @@
 
 #include "common/clock.h"
 
-std::string make_temp_dir()
-{
+std::string make_temp_dir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "cstest-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
@@ -24,8 +23,7 @@ std::string make_temp_dir()
     return std::string(buffer.data());
 }
 
-std::string write_file(const std::string &path, const std::string &text)
-{
+std::string write_file(const std::string &path, const std::string &text) {
     std::filesystem::path p(path);
     if (p.has_parent_path()) {
         std::filesystem::create_directories(p.parent_path());
@@ -35,16 +33,14 @@ std::string write_file(const std::string &path, const std::string &text)
     return path;
 }
 
-std::string read_file(const std::string &path)
-{
+std::string read_file(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();
 }
 
-std::vector<std::string> split_lines(const std::string &text)
-{
+std::vector<std::string> split_lines(const std::string &text) {
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
@@ -61,8 +57,7 @@ std::vector<std::string> split_lines(const std::string &text)
 
 namespace {
 
-std::string drain(int fd)
-{
+std::string drain(int fd) {
     std::string text;
     char buffer[65536];
     for (;;) {
@@ -77,9 +72,9 @@ std::string drain(int fd)
 
 } // namespace
 
-RunResult run_program(const std::string &binary, const std::vector<std::string> &args,
-                      const std::string &dir)
-{
+RunResult run_program(const std::string &binary,
+                      const std::vector<std::string> &args,
+                      const std::string &dir) {
     std::string out_path = dir + "/.stdout.capture";
     std::string err_path = dir + "/.stderr.capture";
     pid_t pid = fork();
@@ -117,13 +112,11 @@ RunResult run_program(const std::string &binary, const std::vector<std::string> 
     return result;
 }
 
-std::string program_path(const std::string &name)
-{
+std::string program_path(const std::string &name) {
     return std::string(TEST_BINARY_DIR) + "/src/" + name + "/" + name;
 }
 
-std::string shared_instance(const std::string &file_name)
-{
+std::string shared_instance(const std::string &file_name) {
     std::string path = std::string(TEST_SHARED_INSTANCES) + "/" + file_name;
     return std::filesystem::exists(path) ? path : std::string();
 }
@@ -134,8 +127,7 @@ long long scriptedStep = 0;
 long long scriptedNow = 0;
 long long readings = 0;
 
-int scripted_clock(clockid_t, timespec *ts)
-{
+int scripted_clock(clockid_t, timespec *ts) {
     readings++;
     long long now = 1000000000LL * 1000 + scriptedNow;
     scriptedNow += scriptedStep;
@@ -144,34 +136,29 @@ int scripted_clock(clockid_t, timespec *ts)
     return 0;
 }
 
-int counting_real_clock(clockid_t id, timespec *ts)
-{
+int counting_real_clock(clockid_t id, timespec *ts) {
     readings++;
     return clock_gettime(id, ts);
 }
 
 } // namespace
 
-void use_scripted_clock(long long step_ns)
-{
+void use_scripted_clock(long long step_ns) {
     scriptedStep = step_ns;
     scriptedNow = 0;
     readings = 0;
     runClockReader = scripted_clock;
 }
 
-void use_real_clock()
-{
+void use_real_clock() {
     readings = 0;
     runClockReader = counting_real_clock;
 }
 
-long long clock_readings()
-{
+long long clock_readings() {
     return readings;
 }
 
-std::string temp_graph_file(const std::string &text)
-{
+std::string temp_graph_file(const std::string &text) {
     return write_file(make_temp_dir() + "/graph.txt", text);
 }

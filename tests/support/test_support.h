@@ -18,13 +18,14 @@ std::vector<std::string> split_lines(const std::string &text);
 
 // Result of one program run.
 struct RunResult {
-    int status;          // exit status, or -1 when the process did not exit normally
-    std::string out;     // standard output
-    std::string err;     // standard error
+    int status;      // exit status, or -1 when the process did not exit normally
+    std::string out; // standard output
+    std::string err; // standard error
 };
 
 // Runs binary with args in working directory dir, standard input from /dev/null.
-RunResult run_program(const std::string &binary, const std::vector<std::string> &args,
+RunResult run_program(const std::string &binary,
+                      const std::vector<std::string> &args,
                       const std::string &dir);
 
 // Path of a built program ("kelvane", "morsund", "mollan") in the build tree.

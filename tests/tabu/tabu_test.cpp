@@ -1,11 +1,10 @@
 // Tabu engine: sort order, tenure schedule, each component's contract and draws, the greedy
 // start, and whole runs (reproducible from seed and clock; no worse than their start).
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <cstring>
-#include <set>
+#include <gtest/gtest.h>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,15 +12,16 @@
 #include "common/graph.h"
 #include "common/result_check.h"
 #include "common/state.h"
-#include "kelvane/memory.h"
-#include "support/test_support.h"
+
 #include "tabu/greedy.h"
 #include "tabu/tabu.h"
 
+#include "kelvane/memory.h"
+#include "support/test_support.h"
+
 namespace {
 
-void load(const std::string &text)
-{
+void load(const std::string &text) {
     static std::string path;
     path = temp_graph_file(text);
     testing::internal::CaptureStdout();
@@ -29,8 +29,7 @@ void load(const std::string &text)
     testing::internal::GetCapturedStdout();
 }
 
-void load_file(const std::string &file)
-{
+void load_file(const std::string &file) {
     static std::string path;
     path = file;
     testing::internal::CaptureStdout();
@@ -39,8 +38,7 @@ void load_file(const std::string &file)
 }
 
 // Number of rand() calls made since srand(seed_value), given the value the next call returns.
-int draws_since(unsigned seed_value, int next_value)
-{
+int draws_since(unsigned seed_value, int next_value) {
     srand(seed_value);
     for (int k = 0; k < 10000000; k++) {
         if (rand() == next_value) {
@@ -51,8 +49,7 @@ int draws_since(unsigned seed_value, int next_value)
 }
 
 // The partition sort exactly as a recursive routine would run it.
-void reference_sort(std::int32_t *nod, std::int32_t *wei, int l, int r)
-{
+void reference_sort(std::int32_t *nod, std::int32_t *wei, int l, int r) {
     if (l >= r) {
         return;
     }
@@ -82,8 +79,7 @@ void reference_sort(std::int32_t *nod, std::int32_t *wei, int l, int r)
     reference_sort(nod, wei, i + 1, r);
 }
 
-TEST(QuickSort, OrderOfEqualAges)
-{
+TEST(QuickSort, OrderOfEqualAges) {
     std::int32_t nod[4] = {0, 1, 2, 3};
     std::int32_t wei[4] = {3, 5, 3, 5};
     quick_sort(nod, wei, 0, 3);
@@ -96,8 +92,7 @@ TEST(QuickSort, OrderOfEqualAges)
               (std::vector<std::int32_t>{4, 2, 9, 1, 7}));
 }
 
-TEST(QuickSort, SameOrderAsTheRecursivePartitionSort)
-{
+TEST(QuickSort, SameOrderAsTheRecursivePartitionSort) {
     srand(5);
     for (int round = 0; round < 300; round++) {
         int n = 1 + rand() % 200;
@@ -125,8 +120,7 @@ TEST(QuickSort, SameOrderAsTheRecursivePartitionSort)
 
 class Engine : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         use_real_clock();
         runTime = 1000;
         alfa = 100;
@@ -135,14 +129,12 @@ class Engine : public ::testing::Test {
         L0 = 0.1;
         P0 = 0.8;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         free_memory();
         runClockReader = clock_gettime;
     }
     // Makes m the current solution with its true objective, as between two components.
-    void start_from(const std::vector<std::int32_t> &m)
-    {
+    void start_from(const std::vector<std::int32_t> &m) {
         for (size_t i = 0; i < m.size(); i++) {
             setFlag[i] = m[i];
         }
@@ -152,8 +144,7 @@ class Engine : public ::testing::Test {
         globalBestSol = MAX_INT;
         read_run_clock(&startTime);
     }
-    void start_random(unsigned seed_value)
-    {
+    void start_random(unsigned seed_value) {
         srand(seed_value);
         std::vector<std::int32_t> m(nbNodes);
         for (auto &x : m) {
@@ -167,8 +158,7 @@ class Engine : public ::testing::Test {
 
 // Path 0 - 1 - 2 with S = {0}: only vertex 1 can move, and every move leaves conductance 1, so
 // the phase moves it back and forth and its tenure shows the period of the last move.
-TEST_F(Engine, TenureScheduleCyclesThroughTheFactors)
-{
+TEST_F(Engine, TenureScheduleCyclesThroughTheFactors) {
     load("3 2\n2\n1 3\n2\n");
     const std::int32_t factors[15] = {10, 20, 10, 40, 10, 20, 10, 80, 10, 20, 10, 40, 10, 20, 10};
     for (std::int32_t depth = 1; depth <= 14; depth++) {
@@ -189,8 +179,7 @@ TEST_F(Engine, TenureScheduleCyclesThroughTheFactors)
     EXPECT_EQ(localBestSol, MAX_INT);
 }
 
-TEST_F(Engine, TabuPhaseEdgeCases)
-{
+TEST_F(Engine, TabuPhaseEdgeCases) {
     load("4 3\n2\n1 3\n2 4\n3\n");
     // D <= 0: no move and no draw
     start_from({0, 0, 1, 1});
@@ -211,8 +200,7 @@ TEST_F(Engine, TabuPhaseEdgeCases)
 // Each component, seeded and with a far time limit, leaves a state that passes check_sol, never
 // leaves the current solution worse (but for the escaping), draws as often as it must, and gives
 // the same result twice.
-TEST_F(Engine, ComponentsKeepTheStateConsistentAndReproducible)
-{
+TEST_F(Engine, ComponentsKeepTheStateConsistentAndReproducible) {
     std::string graph;
     {
         // two dense clusters joined by a few edges, plus a vertex without neighbours
@@ -292,8 +280,7 @@ TEST_F(Engine, ComponentsKeepTheStateConsistentAndReproducible)
     }
 }
 
-TEST_F(Engine, ExplorationsWithoutAnyMove)
-{
+TEST_F(Engine, ExplorationsWithoutAnyMove) {
     // two components, S holding one of them: no cut edge, objective 0
     load("4 2\n2\n1\n4\n3\n");
     start_from({0, 0, 1, 1});
@@ -317,8 +304,7 @@ TEST_F(Engine, ExplorationsWithoutAnyMove)
     EXPECT_EQ(setFlag[0], 0);
 }
 
-TEST_F(Engine, GreedyStartPrintsOneLinePerConstruction)
-{
+TEST_F(Engine, GreedyStartPrintsOneLinePerConstruction) {
     load("6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n");
     start_run();
     runTime = 1000;
@@ -328,8 +314,8 @@ TEST_F(Engine, GreedyStartPrintsOneLinePerConstruction)
     std::vector<std::string> lines = split_lines(testing::internal::GetCapturedStdout());
     ASSERT_EQ(lines.size(), 10u);
     for (int k = 0; k < 10; k++) {
-        EXPECT_TRUE(std::regex_match(lines[k], std::regex(std::to_string(k) +
-                                                          " - initial_best = [01]\\.[0-9]{10}")))
+        EXPECT_TRUE(std::regex_match(
+            lines[k], std::regex(std::to_string(k) + " - initial_best = [01]\\.[0-9]{10}")))
             << lines[k];
     }
     // the two triangles joined by one edge: 1 / 7
@@ -349,8 +335,7 @@ TEST_F(Engine, GreedyStartPrintsOneLinePerConstruction)
     EXPECT_EQ(lines[0].substr(0, 4), "0 - ");
 }
 
-TEST_F(Engine, StarWithoutAnyImprovingMoveStillStarts)
-{
+TEST_F(Engine, StarWithoutAnyImprovingMoveStillStarts) {
     // Every bipartition of a star has conductance 1; a leaf without neighbours joins it.
     load("6 4\n2 3 4 5\n1\n1\n1\n1\n\n");
     for (unsigned s = 0; s < 20; s++) {
@@ -367,8 +352,7 @@ TEST_F(Engine, StarWithoutAnyImprovingMoveStillStarts)
 }
 
 // A whole run under a scripted clock is reproduced exactly by its seed.
-TEST_F(Engine, SeededRunUnderScriptedClockIsReproducible)
-{
+TEST_F(Engine, SeededRunUnderScriptedClockIsReproducible) {
     load("8 10\n2 3 4\n1 3 4\n1 2 4\n1 2 3 5\n4 6 7 8\n5 7 8\n5 6 8\n5 6 7\n");
     D = 50;
     L0 = 0.25;
@@ -400,8 +384,7 @@ TEST_F(Engine, SeededRunUnderScriptedClockIsReproducible)
     EXPECT_GE(readings[0], 5000);
 }
 
-TEST_F(Engine, ZeroTimeRunIsTheGreedyStart)
-{
+TEST_F(Engine, ZeroTimeRunIsTheGreedyStart) {
     load("6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n");
     runTime = 0;
     use_scripted_clock(1000000000);
@@ -418,8 +401,7 @@ TEST_F(Engine, ZeroTimeRunIsTheGreedyStart)
     EXPECT_EQ(lines[4], "");
 }
 
-TEST_F(Engine, ShortRunsOnBenchmarkGraphsImproveOnTheirStart)
-{
+TEST_F(Engine, ShortRunsOnBenchmarkGraphsImproveOnTheirStart) {
     for (const char *name : {"add20.graph", "3elt.graph"}) {
         std::string file = shared_instance(name);
         if (file.empty()) {
