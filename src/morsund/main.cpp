@@ -1,0 +1,39 @@
+#include <string>
+
+#include "common/clock.h"
+#include "common/experiment.h"
+#include "common/fatal.h"
+#include "common/state.h"
+#include "morsund/memory.h"
+#include "morsund/metis_start.h"
+#include "tabu/tabu.h"
+
+int main(int argc, char **argv)
+{
+    if (argc != 11) {
+        fatal_usage("<instanceName> <metisName> <dataSet> <runTime> <nbRepeat> <alfa> <D> <T> <L0> "
+                    "<P0>");
+    }
+    const char *instanceName = argv[1];
+    const char *metisName = argv[2];
+    const char *dataSet = argv[3];
+    runTime = parse_int_argument("runTime", argv[4], INT32_MIN);
+    nbRepeat = parse_int_argument("nbRepeat", argv[5], 1);
+    alfa = parse_int_argument("alfa", argv[6], INT32_MIN);
+    D = parse_int_argument("D", argv[7], INT32_MIN);
+    T = parse_int_argument("T", argv[8], INT32_MIN);
+    L0 = parse_double_argument("L0", argv[9], 0.0);
+    P0 = parse_double_argument("P0", argv[10], -1e300);
+    // read by the input callback below, which can capture nothing
+    static std::string metisPath;
+    metisPath = std::string("./metis/") + dataSet + "/" + metisName;
+    run_experiment(
+        instanceName, dataSet,
+        [](const char *instance_path) {
+            read_graph(instance_path);
+            read_metis(metisPath.c_str());
+        },
+        Tavrix, &metisBestSol);
+    free_memory();
+    return 0;
+}

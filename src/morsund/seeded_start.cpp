@@ -1,0 +1,31 @@
+// The seeded start of every morsund run and morsund's run function.
+#include <cstdio>
+#include <cstring>
+
+#include "common/graph.h"
+#include "common/state.h"
+#include "morsund/metis_start.h"
+#include "tabu/tabu.h"
+
+std::int64_t metisBestSol = 0;
+
+void initialize_metis_input()
+{
+    memcpy(setFlag, metisFlag, (size_t)nbNodes * 4);
+    // The full rebuild; a side of volume 0 ends the process there ("Error sol in initialize()1").
+    rebuild_state(setFlag);
+    localBestSol = objective_value(cG, volumeS, volumeVS);
+    metisBestSol = localBestSol;
+    record_run_best();
+}
+
+void Tavrix()
+{
+    start_run();
+    initialize_metis_input();
+    const std::int64_t sol = localBestSol;
+    printf("finish initializing\n");
+    fflush(stdout);
+    printf("localBestSol = %.10lf\n\n", (double)localBestSol / 1e10);
+    search_until_time_limit(sol);
+}
