@@ -18,28 +18,60 @@ namespace {
 std::int64_t *adjacencyBlock = nullptr; // every neighbour list, back to back
 const char *currentFile = "";
 
+// Scratch of one load_graph call, released before any rejection ends the process.
+char *readerText = nullptr;
+std::int64_t *readerOffsets = nullptr;
+std::int64_t *readerMarks = nullptr;
+std::int64_t *readerListedBy = nullptr;
+std::int64_t *readerListedByStart = nullptr;
+struct IdBuffer {
+    std::int64_t *data = nullptr;
+    long long size = 0;
+    long long capacity = 0;
+};
+IdBuffer readerIds;
+
+void release_reader_scratch() {
+    free(readerText);
+    free(readerOffsets);
+    free(readerMarks);
+    free(readerListedBy);
+    free(readerListedByStart);
+    free(readerIds.data);
+    readerText = nullptr;
+    readerOffsets = readerMarks = readerListedBy = readerListedByStart = nullptr;
+    readerIds = IdBuffer();
+}
+
+// Rejects the file: one line naming it, the line and the problem; exit status 255.
+#define REJECT(...)                                                                                \
+    do {                                                                                           \
+        release_reader_scratch();                                                                  \
+        fatal_input(__VA_ARGS__);                                                                  \
+    } while (0)
+
 // Reads the whole file into one buffer (one pass over the stream).
 char *slurp(FILE *in, long long *size_out) {
     long long capacity = 1 << 20;
     long long size = 0;
-    char *buffer = (char *)malloc((size_t)capacity);
+    char *buffer = readerText = (char *)malloc((size_t)capacity);
     if (buffer == nullptr) {
-        fatal_input(currentFile, 0, "out of memory while reading the file");
+        REJECT(currentFile, 0, "out of memory while reading the file");
     }
     for (;;) {
         if (size == capacity) {
             capacity *= 2;
             char *grown = (char *)realloc(buffer, (size_t)capacity);
             if (grown == nullptr) {
-                fatal_input(currentFile, 0, "out of memory while reading the file");
+                REJECT(currentFile, 0, "out of memory while reading the file");
             }
-            buffer = grown;
+            buffer = readerText = grown;
         }
         size_t got = fread(buffer + size, 1, (size_t)(capacity - size), in);
         size += (long long)got;
         if (got == 0) {
             if (ferror(in)) {
-                fatal_input(currentFile, 0, "read error");
+                REJECT(currentFile, 0, "read error");
             }
             break;
         }
@@ -59,18 +91,13 @@ long long physical_memory_bytes() {
 
 // Growable array of neighbour ids; its storage moves while it grows, so the adjacTable
 // pointers are set only after the last line.
-struct IdBuffer {
-    std::int64_t *data = nullptr;
-    long long size = 0;
-    long long capacity = 0;
-};
 
 void push_id(IdBuffer &buffer, std::int64_t value) {
     if (buffer.size == buffer.capacity) {
         long long capacity = buffer.capacity == 0 ? 1024 : buffer.capacity * 2;
         auto *grown = (std::int64_t *)realloc(buffer.data, (size_t)capacity * sizeof(std::int64_t));
         if (grown == nullptr) {
-            fatal_input(currentFile, 0, "out of memory for the neighbour lists");
+            REJECT(currentFile, 0, "out of memory for the neighbour lists");
         }
         buffer.data = grown;
         buffer.capacity = capacity;
@@ -92,9 +119,12 @@ bool has_text(const char *line, long long length) {
 // vertex that does not name it back.
 void check_symmetry(const std::int64_t *offsets, long long header_line) {
     std::int64_t total = offsets[nbNodes];
-    auto *listed_by_start = (std::int64_t *)checked_alloc(nbNodes + 1, 8, "the symmetry check");
-    auto *listed_by = (std::int64_t *)checked_alloc(total, 8, "the symmetry check");
-    auto *mark = (std::int64_t *)checked_alloc(nbNodes, 8, "the symmetry check");
+    std::int64_t *listed_by_start = readerListedByStart =
+        (std::int64_t *)checked_alloc(nbNodes + 1, 8, "the symmetry check");
+    std::int64_t *listed_by = readerListedBy =
+        (std::int64_t *)checked_alloc(total, 8, "the symmetry check");
+    std::int64_t *mark = readerMarks =
+        (std::int64_t *)checked_alloc(nbNodes, 8, "the symmetry check");
     for (std::int64_t i = 0; i <= nbNodes; i++) {
         listed_by_start[i] = 0;
     }
@@ -119,16 +149,17 @@ void check_symmetry(const std::int64_t *offsets, long long header_line) {
         for (std::int64_t e = offsets[v]; e < offsets[v + 1]; e++) {
             std::int64_t u = adjacencyBlock[e];
             if (mark[u] != v) {
-                fatal_input(currentFile, header_line + 1 + v,
-                            "vertex %lld lists %lld, but vertex %lld does not list %lld",
-                            (long long)(v + 1), (long long)(u + 1), (long long)(u + 1),
-                            (long long)(v + 1));
+                REJECT(currentFile, header_line + 1 + v,
+                       "vertex %lld lists %lld, but vertex %lld does not list %lld",
+                       (long long)(v + 1), (long long)(u + 1), (long long)(u + 1),
+                       (long long)(v + 1));
             }
         }
     }
     free(listed_by_start);
     free(listed_by);
     free(mark);
+    readerListedByStart = readerListedBy = readerMarks = nullptr;
 }
 
 } // namespace
@@ -144,7 +175,7 @@ void load_graph(const char *filename, const GraphReadMode &mode) {
         fatal(mode.openErrorMessage);
     }
     long long size = 0;
-    char *text = slurp(in, &size);
+    char *text = readerText = slurp(in, &size);
     long long pos = 0;
     long long line_no = 0;
 
@@ -165,7 +196,7 @@ void load_graph(const char *filename, const GraphReadMode &mode) {
         break;
     }
     if (header == nullptr) {
-        fatal_input(filename, 0, "no header line (the file holds only empty or comment lines)");
+        REJECT(filename, 0, "no header line (the file holds only empty or comment lines)");
     }
     long long header_line = line_no;
     std::int64_t fields[3] = {0, 0, 0};
@@ -177,36 +208,39 @@ void load_graph(const char *filename, const GraphReadMode &mode) {
         nb_fields++;
     });
     if (nb_fields < 1) {
-        fatal_input(filename, header_line, "the header holds no vertex count");
+        REJECT(filename, header_line, "the header holds no vertex count");
     }
     if (nb_fields < 2) {
-        fatal_input(filename, header_line, "the header holds no edge count");
+        REJECT(filename, header_line, "the header holds no edge count");
     }
     if (fields[0] < 0 || fields[1] < 0) {
-        fatal_input(filename, header_line, "negative vertex or edge count in the header");
+        REJECT(filename, header_line, "negative vertex or edge count in the header");
     }
     if (fields[0] < 2) {
-        fatal_input(filename, header_line, "vertex count %lld is below 2", (long long)fields[0]);
+        REJECT(filename, header_line, "vertex count %lld is below 2", (long long)fields[0]);
     }
     if (nb_fields >= 3 && fields[2] != 0) {
-        fatal_input(filename, header_line, "format code %lld: weighted graphs are not supported",
-                    (long long)fields[2]);
+        REJECT(filename, header_line, "format code %lld: weighted graphs are not supported",
+               (long long)fields[2]);
     }
     if (fields[0] > physical_memory_bytes() / (mode.bytesPerVertex + 48)) {
-        fatal_input(filename, header_line, "vertex count %lld is too large to allocate",
-                    (long long)fields[0]);
+        REJECT(filename, header_line, "vertex count %lld is too large to allocate",
+               (long long)fields[0]);
     }
     nbNodes = fields[0];
     nbEdges = fields[1];
     std::int64_t completeEdges = nbNodes * (nbNodes - 1) / 2;
     graphDensity = (double)nbEdges / (double)completeEdges;
 
-    auto *offsets = (std::int64_t *)checked_alloc(nbNodes + 1, 8, "the vertex offsets");
-    auto *last_seen = (std::int64_t *)checked_alloc(nbNodes, 8, "the duplicate check");
+    std::int64_t *offsets = readerOffsets =
+        (std::int64_t *)checked_alloc(nbNodes + 1, 8, "the vertex offsets");
+    std::int64_t *last_seen = readerMarks =
+        (std::int64_t *)checked_alloc(nbNodes, 8, "the duplicate check");
     for (std::int64_t i = 0; i < nbNodes; i++) {
         last_seen[i] = -1;
     }
-    IdBuffer ids;
+    IdBuffer &ids = readerIds;
+    ids = IdBuffer();
     std::int64_t vertex = 0;
     while (pos < size) {
         const char *line = text + pos;
@@ -216,24 +250,23 @@ void load_graph(const char *filename, const GraphReadMode &mode) {
         line_no++;
         if (vertex >= nbNodes) {
             if (has_text(line, length)) {
-                fatal_input(filename, line_no,
-                            "more vertex lines than the %lld vertices of the header",
-                            (long long)nbNodes);
+                REJECT(filename, line_no, "more vertex lines than the %lld vertices of the header",
+                       (long long)nbNodes);
             }
             continue;
         }
         offsets[vertex] = ids.size;
         scan_integers(line, length, mode.idBits, [&](std::int64_t id) {
             if (id < 1 || id > nbNodes) {
-                fatal_input(filename, line_no, "neighbour id %lld outside 1..%lld", (long long)id,
-                            (long long)nbNodes);
+                REJECT(filename, line_no, "neighbour id %lld outside 1..%lld", (long long)id,
+                       (long long)nbNodes);
             }
             std::int64_t k = id - 1;
             if (k == vertex) {
-                fatal_input(filename, line_no, "vertex %lld lists itself", (long long)id);
+                REJECT(filename, line_no, "vertex %lld lists itself", (long long)id);
             }
             if (last_seen[k] == vertex) {
-                fatal_input(filename, line_no, "neighbour %lld listed twice", (long long)id);
+                REJECT(filename, line_no, "neighbour %lld listed twice", (long long)id);
             }
             last_seen[k] = vertex;
             push_id(ids, k);
@@ -243,20 +276,23 @@ void load_graph(const char *filename, const GraphReadMode &mode) {
     fclose(in);
     free(text);
     free(last_seen);
+    readerText = nullptr;
+    readerMarks = nullptr;
     // Missing vertex lines at the end of the file are vertices without neighbours.
     for (; vertex <= nbNodes; vertex++) {
         offsets[vertex] = ids.size;
     }
     adjacencyBlock = ids.data;
-    if (ids.size == 0) {
-        free(offsets);
-        fatal_input(filename, 0,
-                    "the graph has no edge, so no bipartition has two sides of positive volume");
+    const std::int64_t entries = ids.size;
+    ids = IdBuffer();
+    if (entries == 0) {
+        REJECT(filename, 0,
+               "the graph has no edge, so no bipartition has two sides of positive volume");
     }
     check_symmetry(offsets, header_line);
-    if (ids.size / 2 != nbEdges) {
+    if (entries / 2 != nbEdges) {
         fprintf(stderr, "%s: warning: the header gives %lld edges, the vertex lines hold %lld\n",
-                filename, (long long)nbEdges, (long long)(ids.size / 2));
+                filename, (long long)nbEdges, (long long)(entries / 2));
     }
 
     adjacTable = (std::int64_t **)checked_alloc(nbNodes, sizeof(std::int64_t *), "adjacTable");
@@ -266,6 +302,7 @@ void load_graph(const char *filename, const GraphReadMode &mode) {
         adjacTable[i] = adjacLength[i] == 0 ? nullptr : adjacencyBlock + offsets[i];
     }
     free(offsets);
+    readerOffsets = nullptr;
 
     allocate_memory();
 
