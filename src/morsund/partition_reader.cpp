@@ -25,6 +25,12 @@ const char *describe_first_character(char c, char *text, size_t size)
     if (c == '\r') {
         return "it begins with a carriage return";
     }
+    if (c == ' ') {
+        return "it begins with a blank";
+    }
+    if (c == '\t') {
+        return "it begins with a tab";
+    }
     if (c > ' ' && c < 127) {
         snprintf(text, size, "it begins with '%c'", c);
     } else {

@@ -1,0 +1,355 @@
+// The morsund binary in a scratch working directory: every output line, the files, the
+// improvement figure, the errors, and a run seeded by a real gpmetis partition.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "common/defs.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two triangles joined by one edge: {0,1} against the rest has objective 2 / 4 = 0.5, the best
+// split (one triangle on each side) 1 / 7.
+const char *two_triangles = "6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n";
+// The same triangles without the joining edge: the split by component has objective 0.
+const char *apart_triangles = "6 6\n2 3\n1 3\n1 2\n5 6\n4 6\n4 5\n";
+
+std::string workdir(const std::string &graph, const char *partition)
+{
+    std::string dir = make_temp_dir();
+    write_file(dir + "/instances/ds/g.graph", graph);
+    fs::create_directories(dir + "/statistics/ds");
+    fs::create_directories(dir + "/metis/ds");
+    if (partition != nullptr) {
+        write_file(dir + "/metis/ds/g.part", partition);
+    }
+    return dir;
+}
+
+std::vector<std::string> args(const std::string &run_time, const std::string &repeat,
+                              const std::string &metis_name = "g.part")
+{
+    return {"g.graph", metis_name, "ds", run_time, repeat, "10", "100", "5", "0.2", "0.8"};
+}
+
+void expect_lines_match(const std::vector<std::string> &lines, size_t from,
+                        const std::vector<std::string> &patterns)
+{
+    ASSERT_GE(lines.size(), from + patterns.size());
+    for (size_t k = 0; k < patterns.size(); k++) {
+        EXPECT_TRUE(std::regex_match(lines[from + k], std::regex(patterns[k])))
+            << "line " << from + k << ": '" << lines[from + k] << "' !~ " << patterns[k];
+    }
+}
+
+// The fifteen values of a summary line (the success rate with one slash or two), or none when
+// the line has another form.
+std::vector<std::string> summary_values(const std::string &line)
+{
+    static const std::regex form("([^,]+), ([0-9]+), ([0-9]+), ([0-9]+\\.[0-9]{6}), "
+                                 "(-?[0-9]+)\\(s\\)\\*([0-9]+)\\(times\\), ([01]\\.[0-9]{10}), "
+                                 "([01]\\.[0-9]{10}), ([01]\\.[0-9]{10}), ([01]\\.[0-9]{10}), "
+                                 "([0-9]+\\.[0-9]{6})\\(s\\), ([0-9]+)//?([0-9]+), "
+                                 "([0-9]+\\.[0-9]{6}), (-?[0-9]+\\.[0-9]{6})");
+    std::smatch match;
+    std::vector<std::string> values;
+    if (std::regex_match(line, match, form)) {
+        for (size_t k = 1; k < match.size(); k++) {
+            values.push_back(match[k]);
+        }
+    }
+    return values;
+}
+
+const std::string separator(57, '-');
+const std::string time_re = "[0-9]+\\.[0-9]{6}";
+
+TEST(MorsundBinary, CompleteExperimentWritesEveryReport)
+{
+    std::string dir = workdir(two_triangles, "0\n0\n1\n1\n1\n1\n");
+    fs::create_directories(dir + "/partitions/ds");
+    RunResult r = run_program(program_path("morsund"), args("1", "2"), dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> out = split_lines(r.out);
+    expect_lines_match(
+        out, 0,
+        {"finish reading", "nbNodes=6, nbEdges=7, graphDensity=0\\.466667", "",
+         // per run, no construction lines and no empty line before "finish initializing"
+         "finish initializing", "localBestSol = 0\\.5000000000", "", "finish initializing",
+         "localBestSol = 0\\.5000000000", "",
+         "Instance: g\\.graph, nodes: 6, edges: 7, graph density: 0\\.466667",
+         "The metis sol: 0\\.5000000000", "The best sol: 0\\.1428571428",
+         "The average sol: 0\\.1428571428", "The worst sol: 0\\.1428571428",
+         "The hit time: " + time_re, "The success rate: 2/2", "The standard deviation: 0\\.000000",
+         "The improved: 0\\.714286"});
+    EXPECT_EQ(out.size(), 18u);
+
+    std::vector<std::string> stats = split_lines(read_file(dir + "/statistics/ds/g.graph.statistic"));
+    const std::string summary = "g\\.graph, 6, 7, 0\\.466667, 1\\(s\\)\\*2\\(times\\), 0\\.5000000000, "
+                                "0\\.1428571428, 0\\.1428571428, 0\\.1428571428, " +
+                                time_re + "\\(s\\), 2/2, 0\\.000000, 0\\.714286";
+    expect_lines_match(stats, 0,
+                       {"maximum run time=1\\(s\\), number of repeat=2", separator,
+                        "0\\.1428571428, " + time_re + ",  {5}0",
+                        "0\\.1428571428, " + time_re + ",  {5}1", separator, summary});
+    EXPECT_EQ(stats.size(), 6u);
+    EXPECT_EQ(summary_values(stats[5]).size(), 15u);
+
+    // the result file's line differs only in the two slashes of the success rate
+    std::vector<std::string> result = split_lines(read_file(dir + "/finalResult.xlsx"));
+    ASSERT_EQ(result.size(), 1u);
+    std::string expected = stats[5];
+    expected.replace(expected.find(", 2/2, "), 7, ", 2//2, ");
+    EXPECT_EQ(result[0], expected);
+
+    // the best bipartition, one triangle on each side, seeds the next experiment
+    std::string part = read_file(dir + "/partitions/ds/g.graph.part");
+    EXPECT_TRUE(part == "0\n0\n0\n1\n1\n1\n" || part == "1\n1\n1\n0\n0\n0\n") << part;
+    fs::copy_file(dir + "/partitions/ds/g.graph.part", dir + "/metis/ds/best.part");
+    r = run_program(program_path("morsund"), args("0", "1", "best.part"), dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("The metis sol: 0.1428571428\nThe best sol: 0.1428571428\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("The improved: 0.000000\n"), std::string::npos);
+    EXPECT_EQ(split_lines(read_file(dir + "/finalResult.xlsx")).size(), 2u);
+    EXPECT_EQ(split_lines(read_file(dir + "/statistics/ds/g.graph.statistic")).size(), 5u);
+}
+
+TEST(MorsundBinary, ImprovementOverThePartition)
+{
+    struct Case {
+        const char *name;
+        const char *graph;
+        const char *partition;
+        const char *run_time;
+        std::string metis; // the two values as printed
+        std::string best;
+        std::string improved;
+    } cases[] = {
+        {"the partition is already the best", two_triangles, "0\n0\n0\n1\n1\n1\n", "0",
+         "0.1428571428", "0.1428571428", "0.000000"},
+        {"a fraction", two_triangles, "0\n0\n1\n1\n1\n1\n", "1", "0.5000000000", "0.1428571428",
+         "0.714286"},
+        {"down to objective 0", apart_triangles, "0\n0\n1\n1\n1\n1\n", "1", "0.5000000000",
+         "0.0000000000", "1.000000"},
+        {"a partition of objective 0 (0 / 0)", apart_triangles, "1\n1\n1\n0\n0\n0\n", "1",
+         "0.0000000000", "0.0000000000", "0.000000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dir = workdir(c.graph, c.partition);
+        RunResult r = run_program(program_path("morsund"), args(c.run_time, "1"), dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("localBestSol = " + c.metis + "\n"), std::string::npos);
+        EXPECT_NE(r.out.find("The metis sol: " + c.metis + "\nThe best sol: " + c.best + "\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("The improved: " + c.improved + "\n"), std::string::npos) << r.out;
+        std::vector<std::string> result = split_lines(read_file(dir + "/finalResult.xlsx"));
+        ASSERT_EQ(result.size(), 1u);
+        EXPECT_NE(result[0].find(", 1//1, "), std::string::npos);
+        std::vector<std::string> f = summary_values(result[0]);
+        ASSERT_EQ(f.size(), 15u);
+        EXPECT_EQ(f[6], c.metis);
+        EXPECT_EQ(f[7], c.best);
+        EXPECT_EQ(f[14], c.improved);
+    }
+}
+
+TEST(MorsundBinary, FailuresGiveTheirMessageAndStatus)
+{
+    const std::string usage =
+        "\n### Input the following parameters ###\n"
+        "<instanceName> <metisName> <dataSet> <runTime> <nbRepeat> <alfa> <D> <T> <L0> <P0>\n";
+    const std::string reader_lines = "finish reading\nnbNodes=6, nbEdges=7, graphDensity=0.466667\n\n";
+    const std::string started = "maximum run time=0(s), number of repeat=1\n" + separator + "\n";
+    const char *no_file = "(no file)";
+    struct Case {
+        const char *name;
+        std::vector<std::string> arguments;
+        const char *partition; // nullptr: no partition file
+        int status;
+        std::string out;
+        std::string err;
+        std::string statistic; // content of the statistics file, or no_file
+    } cases[] = {
+        {"nine arguments (kelvane's command line)",
+         {"g.graph", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"}, "0\n0\n1\n1\n1\n1\n", 255,
+         usage, "", no_file},
+        {"eleven arguments", {"g.graph", "g.part", "ds", "0", "1", "10", "100", "5", "0.2", "0.8", "x"},
+         "0\n0\n1\n1\n1\n1\n", 255, usage, "", no_file},
+        {"nbRepeat 0", {"g.graph", "g.part", "ds", "0", "0", "10", "100", "5", "0.2", "0.8"},
+         "0\n0\n1\n1\n1\n1\n", 255, "", "Invalid nbRepeat: 0 is below 1\n", no_file},
+        {"P0 with a tail", {"g.graph", "g.part", "ds", "0", "1", "10", "100", "5", "0.2", "0.8s"},
+         "0\n0\n1\n1\n1\n1\n", 255, "", "Invalid P0: '0.8s' is not a number\n", no_file},
+        {"missing statistics directory",
+         {"g.graph", "g.part", "nods", "0", "1", "10", "100", "5", "0.2", "0.8"},
+         "0\n0\n1\n1\n1\n1\n", 1, "Open failed for output ./statistics/nods/g.graph.statistic\n", "",
+         no_file},
+        {"missing instance", {"h.graph", "g.part", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"},
+         "0\n0\n1\n1\n1\n1\n", 255, "", "Error in read_graph()-1\n", no_file},
+        {"missing partition file", args("0", "1"), nullptr, 255, reader_lines,
+         "Error in read_metis()-1\n", ""},
+        {"partition one line short", args("0", "1"), "0\n0\n1\n1\n1\n", 255, reader_lines,
+         "./metis/ds/g.part:6: no line for vertex 6: the file has 5 lines for the 6 vertices of "
+         "the graph\n",
+         ""},
+        {"partition with a third part", args("0", "1"), "0\n0\n2\n1\n1\n1\n", 255, reader_lines,
+         "./metis/ds/g.part:3: the line of vertex 3 does not begin with 0 or 1 (it begins with "
+         "'2')\n",
+         ""},
+        {"partition one line too long", args("0", "1"), "0\n0\n1\n1\n1\n1\n0\n", 255, reader_lines,
+         "./metis/ds/g.part:7: more lines than the 6 vertices of the graph\n", ""},
+        {"every vertex in S", args("0", "1"), "0\n0\n0\n0\n0\n0\n", 255,
+         reader_lines + "volumeS=14, volumeVS=0\n", "Error sol in initialize()1\n", started},
+        {"every vertex in VS", args("0", "1"), "1\n1\n1\n1\n1\n1\n", 255,
+         reader_lines + "volumeS=0, volumeVS=14\n", "Error sol in initialize()1\n", started},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dir = workdir(two_triangles, c.partition);
+        RunResult r = run_program(program_path("morsund"), c.arguments, dir);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(fs::exists(dir + "/finalResult.xlsx"));
+        std::string statistic = dir + "/statistics/ds/" + c.arguments[0] + ".statistic";
+        if (c.statistic == no_file) {
+            // the statistics file is created before the graph is read
+            EXPECT_EQ(fs::exists(statistic), c.name == std::string("missing instance"));
+        } else {
+            EXPECT_EQ(read_file(statistic), c.statistic);
+        }
+    }
+}
+
+// Where a program is found on PATH, or "" when it is not installed.
+std::string find_on_path(const std::string &name)
+{
+    const char *path = getenv("PATH");
+    std::stringstream dirs(path == nullptr ? "" : path);
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return "";
+}
+
+// The fixed-point objective of a two-way partition file for a graph in METIS text, computed
+// here from the two files alone.
+std::int64_t partition_objective(const std::string &graph, const std::string &partition)
+{
+    std::vector<std::string> graph_lines;
+    for (const std::string &line : split_lines(graph)) {
+        if (!line.empty() && line[0] == '%') {
+            continue;
+        }
+        graph_lines.push_back(line);
+    }
+    std::vector<std::string> sides = split_lines(partition);
+    long long n = atoll(graph_lines.at(0).c_str());
+    long long cut = 0, volume[2] = {0, 0};
+    for (long long v = 0; v < n; v++) {
+        int side = sides.at(v).at(0) - '0';
+        std::stringstream ids(v + 1 < (long long)graph_lines.size() ? graph_lines[v + 1] : "");
+        long long u;
+        while (ids >> u) {
+            volume[side]++;
+            cut += side == 0 && sides.at(u - 1).at(0) == '1';
+        }
+    }
+    return objective_value(cut, volume[0], volume[1]);
+}
+
+// A 20 x 20 grid, vertex r * 20 + c joined to its horizontal and vertical neighbours.
+std::string grid20()
+{
+    std::string text = "400 760\n";
+    for (int r = 0; r < 20; r++) {
+        for (int c = 0; c < 20; c++) {
+            std::string line;
+            auto add = [&](int rr, int cc) {
+                if (rr >= 0 && rr < 20 && cc >= 0 && cc < 20) {
+                    line += (line.empty() ? "" : " ") + std::to_string(rr * 20 + cc + 1);
+                }
+            };
+            add(r - 1, c);
+            add(r, c - 1);
+            add(r, c + 1);
+            add(r + 1, c);
+            text += line + "\n";
+        }
+    }
+    return text;
+}
+
+TEST(MorsundBinary, RunSeededByARealGpmetisPartition)
+{
+    std::string gpmetis = find_on_path("gpmetis");
+    if (gpmetis.empty()) {
+        GTEST_SKIP() << "gpmetis (Debian package metis) is not installed";
+    }
+    struct Case {
+        std::string name;
+        std::string graph;
+    };
+    std::vector<Case> cases = {{"grid.graph", grid20()}};
+    std::string add20 = shared_instance("add20.graph");
+    if (!add20.empty()) {
+        cases.push_back({"add20.graph", read_file(add20)});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dir = make_temp_dir();
+        write_file(dir + "/instances/ds/" + c.name, c.graph);
+        fs::create_directories(dir + "/statistics/ds");
+        fs::create_directories(dir + "/metis/ds");
+        // gpmetis writes GRAPHFILE.part.2 next to the graph
+        RunResult g = run_program(gpmetis, {"instances/ds/" + c.name, "2"}, dir);
+        ASSERT_EQ(g.status, 0) << g.out << g.err;
+        const std::string part_name = c.name + ".part.2";
+        fs::rename(dir + "/instances/ds/" + part_name, dir + "/metis/ds/" + part_name);
+        std::string partition = read_file(dir + "/metis/ds/" + part_name);
+        std::int64_t metis = partition_objective(c.graph, partition);
+        ASSERT_GT(metis, 0);
+
+        RunResult r = run_program(program_path("morsund"),
+                                  {c.name, part_name, "ds", "1", "1", "10", "100", "5", "0.2", "0.8"},
+                                  dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        char metis_text[32];
+        snprintf(metis_text, sizeof metis_text, "%.10f", (double)metis / 1e10);
+        EXPECT_NE(r.out.find(std::string("finish initializing\nlocalBestSol = ") + metis_text),
+                  std::string::npos);
+        EXPECT_NE(r.out.find(std::string("The metis sol: ") + metis_text + "\n"), std::string::npos)
+            << r.out;
+
+        std::vector<std::string> result = split_lines(read_file(dir + "/finalResult.xlsx"));
+        ASSERT_EQ(result.size(), 1u);
+        std::vector<std::string> f = summary_values(result[0]);
+        ASSERT_EQ(f.size(), 15u);
+        EXPECT_EQ(f[0], c.name);
+        EXPECT_EQ(f[6], metis_text);
+        double best = atof(f[7].c_str());
+        double improved = atof(f[14].c_str());
+        EXPECT_LE(best, (double)metis / 1e10);
+        EXPECT_GE(improved, 0.0);
+        EXPECT_NEAR(improved, ((double)metis / 1e10 - best) / ((double)metis / 1e10), 1e-6);
+    }
+}
+
+} // namespace
