@@ -4,12 +4,13 @@
 #include "common/experiment.h"
 #include "common/fatal.h"
 #include "common/state.h"
-#include "morsund/memory.h"
-#include "morsund/metis_start.h"
+
 #include "tabu/tabu.h"
 
-int main(int argc, char **argv)
-{
+#include "morsund/memory.h"
+#include "morsund/metis_start.h"
+
+int main(int argc, char **argv) {
     if (argc != 11) {
         fatal_usage("<instanceName> <metisName> <dataSet> <runTime> <nbRepeat> <alfa> <D> <T> <L0> "
                     "<P0>");

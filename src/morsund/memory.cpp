@@ -5,19 +5,18 @@
 
 #include "common/graph.h"
 #include "common/state.h"
+
 #include "morsund/metis_start.h"
 
 // morsund words these two differently from kelvane: no hyphen before the number.
 const char *const initializeVolumeError = "Error sol in initialize()1\n";
 const char *const initializeSolError = "Error sol in initialize()2\n";
 
-void allocate_memory()
-{
+void allocate_memory() {
     allocate_partition_state();
 }
 
-void free_memory()
-{
+void free_memory() {
     free(metisFlag);
     metisFlag = nullptr;
     metisBestSol = 0;

@@ -5,20 +5,19 @@
 
 #include "common/fatal.h"
 #include "common/graph.h"
+
 #include "morsund/metis_start.h"
 
 std::int32_t *metisFlag = nullptr;
 
 namespace {
 
-bool is_blank(char c)
-{
+bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
 }
 
 // What a rejected vertex line begins with, for the message.
-const char *describe_first_character(char c, char *text, size_t size)
-{
+const char *describe_first_character(char c, char *text, size_t size) {
     if (c == '\n') {
         return "it is empty";
     }
@@ -41,8 +40,7 @@ const char *describe_first_character(char c, char *text, size_t size)
 
 } // namespace
 
-void read_metis(const char *filename)
-{
+void read_metis(const char *filename) {
     FILE *in = fopen(filename, "r");
     if (in == nullptr) {
         fatal("Error in read_metis()-1\n");
@@ -90,7 +88,8 @@ void read_metis(const char *filename)
             } else {
                 for (; p < end && *p != '\n'; p++) {
                     if (!is_blank(*p)) {
-                        fatal_input(filename, line, "more lines than the %lld vertices of the graph",
+                        fatal_input(filename, line,
+                                    "more lines than the %lld vertices of the graph",
                                     (long long)nbNodes);
                     }
                 }

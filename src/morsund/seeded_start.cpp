@@ -4,13 +4,14 @@
 
 #include "common/graph.h"
 #include "common/state.h"
-#include "morsund/metis_start.h"
+
 #include "tabu/tabu.h"
+
+#include "morsund/metis_start.h"
 
 std::int64_t metisBestSol = 0;
 
-void initialize_metis_input()
-{
+void initialize_metis_input() {
     memcpy(setFlag, metisFlag, (size_t)nbNodes * 4);
     // The full rebuild; a side of volume 0 ends the process there ("Error sol in initialize()1").
     rebuild_state(setFlag);
@@ -19,8 +20,7 @@ void initialize_metis_input()
     record_run_best();
 }
 
-void Tavrix()
-{
+void Tavrix() {
     start_run();
     initialize_metis_input();
     const std::int64_t sol = localBestSol;

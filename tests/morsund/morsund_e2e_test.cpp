@@ -1,10 +1,9 @@
 // The morsund binary in a scratch working directory: every output line, the files, the
 // improvement figure, the errors, and a run seeded by a real gpmetis partition.
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "common/defs.h"
+
 #include "support/test_support.h"
 
 namespace {
@@ -24,8 +24,7 @@ const char *two_triangles = "6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n";
 // The same triangles without the joining edge: the split by component has objective 0.
 const char *apart_triangles = "6 6\n2 3\n1 3\n1 2\n5 6\n4 6\n4 5\n";
 
-std::string workdir(const std::string &graph, const char *partition)
-{
+std::string workdir(const std::string &graph, const char *partition) {
     std::string dir = make_temp_dir();
     write_file(dir + "/instances/ds/g.graph", graph);
     fs::create_directories(dir + "/statistics/ds");
@@ -36,15 +35,15 @@ std::string workdir(const std::string &graph, const char *partition)
     return dir;
 }
 
-std::vector<std::string> args(const std::string &run_time, const std::string &repeat,
-                              const std::string &metis_name = "g.part")
-{
+std::vector<std::string> args(const std::string &run_time,
+                              const std::string &repeat,
+                              const std::string &metis_name = "g.part") {
     return {"g.graph", metis_name, "ds", run_time, repeat, "10", "100", "5", "0.2", "0.8"};
 }
 
-void expect_lines_match(const std::vector<std::string> &lines, size_t from,
-                        const std::vector<std::string> &patterns)
-{
+void expect_lines_match(const std::vector<std::string> &lines,
+                        size_t from,
+                        const std::vector<std::string> &patterns) {
     ASSERT_GE(lines.size(), from + patterns.size());
     for (size_t k = 0; k < patterns.size(); k++) {
         EXPECT_TRUE(std::regex_match(lines[from + k], std::regex(patterns[k])))
@@ -54,8 +53,7 @@ void expect_lines_match(const std::vector<std::string> &lines, size_t from,
 
 // The fifteen values of a summary line (the success rate with one slash or two), or none when
 // the line has another form.
-std::vector<std::string> summary_values(const std::string &line)
-{
+std::vector<std::string> summary_values(const std::string &line) {
     static const std::regex form("([^,]+), ([0-9]+), ([0-9]+), ([0-9]+\\.[0-9]{6}), "
                                  "(-?[0-9]+)\\(s\\)\\*([0-9]+)\\(times\\), ([01]\\.[0-9]{10}), "
                                  "([01]\\.[0-9]{10}), ([01]\\.[0-9]{10}), ([01]\\.[0-9]{10}), "
@@ -74,8 +72,7 @@ std::vector<std::string> summary_values(const std::string &line)
 const std::string separator(57, '-');
 const std::string time_re = "[0-9]+\\.[0-9]{6}";
 
-TEST(MorsundBinary, CompleteExperimentWritesEveryReport)
-{
+TEST(MorsundBinary, CompleteExperimentWritesEveryReport) {
     std::string dir = workdir(two_triangles, "0\n0\n1\n1\n1\n1\n");
     fs::create_directories(dir + "/partitions/ds");
     RunResult r = run_program(program_path("morsund"), args("1", "2"), dir);
@@ -95,10 +92,12 @@ TEST(MorsundBinary, CompleteExperimentWritesEveryReport)
          "The improved: 0\\.714286"});
     EXPECT_EQ(out.size(), 18u);
 
-    std::vector<std::string> stats = split_lines(read_file(dir + "/statistics/ds/g.graph.statistic"));
-    const std::string summary = "g\\.graph, 6, 7, 0\\.466667, 1\\(s\\)\\*2\\(times\\), 0\\.5000000000, "
-                                "0\\.1428571428, 0\\.1428571428, 0\\.1428571428, " +
-                                time_re + "\\(s\\), 2/2, 0\\.000000, 0\\.714286";
+    std::vector<std::string> stats =
+        split_lines(read_file(dir + "/statistics/ds/g.graph.statistic"));
+    const std::string summary =
+        "g\\.graph, 6, 7, 0\\.466667, 1\\(s\\)\\*2\\(times\\), 0\\.5000000000, "
+        "0\\.1428571428, 0\\.1428571428, 0\\.1428571428, " +
+        time_re + "\\(s\\), 2/2, 0\\.000000, 0\\.714286";
     expect_lines_match(stats, 0,
                        {"maximum run time=1\\(s\\), number of repeat=2", separator,
                         "0\\.1428571428, " + time_re + ",  {5}0",
@@ -126,8 +125,7 @@ TEST(MorsundBinary, CompleteExperimentWritesEveryReport)
     EXPECT_EQ(split_lines(read_file(dir + "/statistics/ds/g.graph.statistic")).size(), 5u);
 }
 
-TEST(MorsundBinary, ImprovementOverThePartition)
-{
+TEST(MorsundBinary, ImprovementOverThePartition) {
     struct Case {
         const char *name;
         const char *graph;
@@ -167,12 +165,12 @@ TEST(MorsundBinary, ImprovementOverThePartition)
     }
 }
 
-TEST(MorsundBinary, FailuresGiveTheirMessageAndStatus)
-{
+TEST(MorsundBinary, FailuresGiveTheirMessageAndStatus) {
     const std::string usage =
         "\n### Input the following parameters ###\n"
         "<instanceName> <metisName> <dataSet> <runTime> <nbRepeat> <alfa> <D> <T> <L0> <P0>\n";
-    const std::string reader_lines = "finish reading\nnbNodes=6, nbEdges=7, graphDensity=0.466667\n\n";
+    const std::string reader_lines =
+        "finish reading\nnbNodes=6, nbEdges=7, graphDensity=0.466667\n\n";
     const std::string started = "maximum run time=0(s), number of repeat=1\n" + separator + "\n";
     const char *no_file = "(no file)";
     struct Case {
@@ -185,20 +183,47 @@ TEST(MorsundBinary, FailuresGiveTheirMessageAndStatus)
         std::string statistic; // content of the statistics file, or no_file
     } cases[] = {
         {"nine arguments (kelvane's command line)",
-         {"g.graph", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"}, "0\n0\n1\n1\n1\n1\n", 255,
-         usage, "", no_file},
-        {"eleven arguments", {"g.graph", "g.part", "ds", "0", "1", "10", "100", "5", "0.2", "0.8", "x"},
-         "0\n0\n1\n1\n1\n1\n", 255, usage, "", no_file},
-        {"nbRepeat 0", {"g.graph", "g.part", "ds", "0", "0", "10", "100", "5", "0.2", "0.8"},
-         "0\n0\n1\n1\n1\n1\n", 255, "", "Invalid nbRepeat: 0 is below 1\n", no_file},
-        {"P0 with a tail", {"g.graph", "g.part", "ds", "0", "1", "10", "100", "5", "0.2", "0.8s"},
-         "0\n0\n1\n1\n1\n1\n", 255, "", "Invalid P0: '0.8s' is not a number\n", no_file},
+         {"g.graph", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"},
+         "0\n0\n1\n1\n1\n1\n",
+         255,
+         usage,
+         "",
+         no_file},
+        {"eleven arguments",
+         {"g.graph", "g.part", "ds", "0", "1", "10", "100", "5", "0.2", "0.8", "x"},
+         "0\n0\n1\n1\n1\n1\n",
+         255,
+         usage,
+         "",
+         no_file},
+        {"nbRepeat 0",
+         {"g.graph", "g.part", "ds", "0", "0", "10", "100", "5", "0.2", "0.8"},
+         "0\n0\n1\n1\n1\n1\n",
+         255,
+         "",
+         "Invalid nbRepeat: 0 is below 1\n",
+         no_file},
+        {"P0 with a tail",
+         {"g.graph", "g.part", "ds", "0", "1", "10", "100", "5", "0.2", "0.8s"},
+         "0\n0\n1\n1\n1\n1\n",
+         255,
+         "",
+         "Invalid P0: '0.8s' is not a number\n",
+         no_file},
         {"missing statistics directory",
          {"g.graph", "g.part", "nods", "0", "1", "10", "100", "5", "0.2", "0.8"},
-         "0\n0\n1\n1\n1\n1\n", 1, "Open failed for output ./statistics/nods/g.graph.statistic\n", "",
+         "0\n0\n1\n1\n1\n1\n",
+         1,
+         "Open failed for output ./statistics/nods/g.graph.statistic\n",
+         "",
          no_file},
-        {"missing instance", {"h.graph", "g.part", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"},
-         "0\n0\n1\n1\n1\n1\n", 255, "", "Error in read_graph()-1\n", no_file},
+        {"missing instance",
+         {"h.graph", "g.part", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"},
+         "0\n0\n1\n1\n1\n1\n",
+         255,
+         "",
+         "Error in read_graph()-1\n",
+         no_file},
         {"missing partition file", args("0", "1"), nullptr, 255, reader_lines,
          "Error in read_metis()-1\n", ""},
         {"partition one line short", args("0", "1"), "0\n0\n1\n1\n1\n", 255, reader_lines,
@@ -232,11 +257,17 @@ TEST(MorsundBinary, FailuresGiveTheirMessageAndStatus)
             EXPECT_EQ(read_file(statistic), c.statistic);
         }
     }
+
+    // the graph reader's rules are kelvane's; the partition is not read after a rejection
+    std::string dir = workdir("3 2\n2 3\n1\n\n", nullptr);
+    RunResult r = run_program(program_path("morsund"), args("0", "1"), dir);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "./instances/ds/g.graph:2: vertex 1 lists 3, but vertex 3 does not list 1\n");
+    EXPECT_EQ(read_file(dir + "/statistics/ds/g.graph.statistic"), "");
 }
 
 // Where a program is found on PATH, or "" when it is not installed.
-std::string find_on_path(const std::string &name)
-{
+std::string find_on_path(const std::string &name) {
     const char *path = getenv("PATH");
     std::stringstream dirs(path == nullptr ? "" : path);
     std::string dir;
@@ -251,8 +282,7 @@ std::string find_on_path(const std::string &name)
 
 // The fixed-point objective of a two-way partition file for a graph in METIS text, computed
 // here from the two files alone.
-std::int64_t partition_objective(const std::string &graph, const std::string &partition)
-{
+std::int64_t partition_objective(const std::string &graph, const std::string &partition) {
     std::vector<std::string> graph_lines;
     for (const std::string &line : split_lines(graph)) {
         if (!line.empty() && line[0] == '%') {
@@ -276,8 +306,7 @@ std::int64_t partition_objective(const std::string &graph, const std::string &pa
 }
 
 // A 20 x 20 grid, vertex r * 20 + c joined to its horizontal and vertical neighbours.
-std::string grid20()
-{
+std::string grid20() {
     std::string text = "400 760\n";
     for (int r = 0; r < 20; r++) {
         for (int c = 0; c < 20; c++) {
@@ -297,8 +326,7 @@ std::string grid20()
     return text;
 }
 
-TEST(MorsundBinary, RunSeededByARealGpmetisPartition)
-{
+TEST(MorsundBinary, RunSeededByARealGpmetisPartition) {
     std::string gpmetis = find_on_path("gpmetis");
     if (gpmetis.empty()) {
         GTEST_SKIP() << "gpmetis (Debian package metis) is not installed";
@@ -327,9 +355,9 @@ TEST(MorsundBinary, RunSeededByARealGpmetisPartition)
         std::int64_t metis = partition_objective(c.graph, partition);
         ASSERT_GT(metis, 0);
 
-        RunResult r = run_program(program_path("morsund"),
-                                  {c.name, part_name, "ds", "1", "1", "10", "100", "5", "0.2", "0.8"},
-                                  dir);
+        RunResult r =
+            run_program(program_path("morsund"),
+                        {c.name, part_name, "ds", "1", "1", "10", "100", "5", "0.2", "0.8"}, dir);
         ASSERT_EQ(r.status, 0) << r.err;
         char metis_text[32];
         snprintf(metis_text, sizeof metis_text, "%.10f", (double)metis / 1e10);

@@ -1,13 +1,13 @@
 // The METIS partition reader: which lines give which side, and every rejection.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <ctime>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "common/graph.h"
 #include "common/state.h"
+
 #include "morsund/memory.h"
 #include "morsund/metis_start.h"
 #include "support/test_support.h"
@@ -19,12 +19,10 @@ const char *cycle4 = "4 4\n2 4\n1 3\n2 4\n1 3\n";
 
 class PartitionReader : public ::testing::Test {
   protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         free_memory();
     }
-    void load(const std::string &graph)
-    {
+    void load(const std::string &graph) {
         graphPath = temp_graph_file(graph);
         testing::internal::CaptureStdout();
         read_graph(graphPath.c_str());
@@ -33,8 +31,7 @@ class PartitionReader : public ::testing::Test {
     std::string graphPath;
 };
 
-TEST_F(PartitionReader, EachLineGivesItsVertexASideByItsFirstCharacter)
-{
+TEST_F(PartitionReader, EachLineGivesItsVertexASideByItsFirstCharacter) {
     const std::string long_tail(100000, 'x'); // longer than one read chunk
     struct Case {
         const char *name;
@@ -48,10 +45,12 @@ TEST_F(PartitionReader, EachLineGivesItsVertexASideByItsFirstCharacter)
         {"carriage returns, no final line break", "1\r\n0\r\n0\r\n1\r", {1, 0, 0, 1}},
         {"empty lines after the last vertex", "1\n0\n0\n1\n\n\n", {1, 0, 0, 1}},
         {"blank lines after the last vertex", "1\n0\n0\n1\n \t\r\n\r\n  ", {1, 0, 0, 1}},
-        {"a line longer than a read chunk", "1" + long_tail + "\n0\n1" + long_tail + "\n0\n",
+        {"a line longer than a read chunk",
+         "1" + long_tail + "\n0\n1" + long_tail + "\n0\n",
          {1, 0, 1, 0}},
         {"blanks after the last vertex longer than a read chunk",
-         "0\n0\n1\n1\n" + std::string(100000, ' ') + "\n", {0, 0, 1, 1}},
+         "0\n0\n1\n1\n" + std::string(100000, ' ') + "\n",
+         {0, 0, 1, 1}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,21 +62,23 @@ TEST_F(PartitionReader, EachLineGivesItsVertexASideByItsFirstCharacter)
     }
 }
 
-TEST_F(PartitionReader, FilesThatLeaveAVertexWithoutSideAreRejected)
-{
+TEST_F(PartitionReader, FilesThatLeaveAVertexWithoutSideAreRejected) {
     struct Case {
         const char *name;
         std::string text;
         std::string message; // after "<file>:"
     } cases[] = {
-        {"empty file", "", "1: no line for vertex 1: the file has 0 lines for the 4 vertices of the graph"},
-        {"one line short", "0\n1\n1\n", "4: no line for vertex 4: the file has 3 lines for the 4 vertices of the graph"},
+        {"empty file", "",
+         "1: no line for vertex 1: the file has 0 lines for the 4 vertices of the graph"},
+        {"one line short", "0\n1\n1\n",
+         "4: no line for vertex 4: the file has 3 lines for the 4 vertices of the graph"},
         {"one line short, no final line break", "0\n1\n1",
          "4: no line for vertex 4: the file has 3 lines for the 4 vertices of the graph"},
         {"empty line among the vertices", "0\n\n1\n0\n",
          "2: the line of vertex 2 does not begin with 0 or 1 \\(it is empty\\)"},
         {"carriage return alone", "0\r\n1\r\n\r\n0\r\n",
-         "3: the line of vertex 3 does not begin with 0 or 1 \\(it begins with a carriage return\\)"},
+         "3: the line of vertex 3 does not begin with 0 or 1 \\(it begins with a carriage "
+         "return\\)"},
         {"leading blank", "0\n 1\n1\n0\n",
          "2: the line of vertex 2 does not begin with 0 or 1 \\(it begins with a blank\\)"},
         {"leading tab", "\t0\n1\n1\n0\n",
@@ -105,8 +106,7 @@ TEST_F(PartitionReader, FilesThatLeaveAVertexWithoutSideAreRejected)
                 "^Error in read_metis\\(\\)-1\n$");
 }
 
-TEST_F(PartitionReader, ReadsALargeFileQuickly)
-{
+TEST_F(PartitionReader, ReadsALargeFileQuickly) {
     // A ring of 1,000,000 vertices; its partition lines carry a tail, as some tools write them.
     const long long n = 1000000;
     std::string graph = std::to_string(n) + " " + std::to_string(n) + "\n";
@@ -130,8 +130,7 @@ TEST_F(PartitionReader, ReadsALargeFileQuickly)
     EXPECT_LT(seconds, 5.0); // a few hundredths of a second unoptimised
 }
 
-TEST_F(PartitionReader, FreeMemoryReleasesThePartition)
-{
+TEST_F(PartitionReader, FreeMemoryReleasesThePartition) {
     load(cycle4);
     std::string path = write_file(make_temp_dir() + "/g.part", "0\n0\n1\n1\n");
     read_metis(path.c_str());

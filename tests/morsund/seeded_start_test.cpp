@@ -1,9 +1,8 @@
 // The seeded start and morsund's run function: the start is the full rebuild of the METIS
 // partition and the run's first best, it draws nothing, and no run ends worse than it.
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -11,10 +10,12 @@
 #include "common/graph.h"
 #include "common/result_check.h"
 #include "common/state.h"
+
+#include "tabu/tabu.h"
+
 #include "morsund/memory.h"
 #include "morsund/metis_start.h"
 #include "support/test_support.h"
-#include "tabu/tabu.h"
 
 namespace {
 
@@ -27,8 +28,7 @@ const char *two_triangles = "6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n";
 const char *apart_triangles = "6 6\n2 3\n1 3\n1 2\n5 6\n4 6\n4 5\n";
 
 // An 8 x 8 grid, vertex r * 8 + c joined to its horizontal and vertical neighbours.
-std::string grid8()
-{
+std::string grid8() {
     std::string text = "64 112\n";
     for (int r = 0; r < 8; r++) {
         for (int c = 0; c < 8; c++) {
@@ -49,8 +49,7 @@ std::string grid8()
 }
 
 // Vertex r * 8 + c of grid8 on side (r + c) % 2.
-std::string checkerboard8()
-{
+std::string checkerboard8() {
     std::string sides;
     for (int v = 0; v < 64; v++) {
         sides += (v / 8 + v % 8) % 2 == 0 ? '0' : '1';
@@ -60,23 +59,20 @@ std::string checkerboard8()
 
 class SeededStart : public ::testing::Test {
   protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         alfa = 10;
         D = 100;
         T = 5;
         L0 = 0.2;
         P0 = 0.8;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         free_memory();
         use_real_clock();
         runClockReader = clock_gettime;
     }
     // Loads graph and the partition given as one character per vertex.
-    void load(const std::string &graph, const std::string &sides)
-    {
+    void load(const std::string &graph, const std::string &sides) {
         graphPath = temp_graph_file(graph);
         testing::internal::CaptureStdout();
         read_graph(graphPath.c_str());
@@ -100,8 +96,7 @@ struct Snapshot {
     bool operator==(const Snapshot &) const = default;
 };
 
-Snapshot snapshot()
-{
+Snapshot snapshot() {
     return {volumeS,
             volumeVS,
             sizeS,
@@ -116,8 +111,7 @@ Snapshot snapshot()
             std::vector<std::int32_t>(setFlag, setFlag + nbNodes)};
 }
 
-TEST_F(SeededStart, IsTheFullRebuildOfThePartitionAndTheRunsFirstBest)
-{
+TEST_F(SeededStart, IsTheFullRebuildOfThePartitionAndTheRunsFirstBest) {
     load(two_triangles, "001111");
     // leftovers of an earlier run must not matter
     for (std::int64_t i = 0; i < nbNodes; i++) {
@@ -171,8 +165,7 @@ TEST_F(SeededStart, IsTheFullRebuildOfThePartitionAndTheRunsFirstBest)
     EXPECT_EQ(clock_readings(), 2);
 }
 
-TEST_F(SeededStart, APartitionOfConductanceOneIsNoBest)
-{
+TEST_F(SeededStart, APartitionOfConductanceOneIsNoBest) {
     // vertex 5 alone in S, both its edges cut: objective MAX_INT, the value every best starts at
     load(two_triangles, "111110");
     use_scripted_clock(1000000);
@@ -184,8 +177,7 @@ TEST_F(SeededStart, APartitionOfConductanceOneIsNoBest)
     EXPECT_EQ(clock_readings(), 1);
 }
 
-TEST_F(SeededStart, ZeroTimeRunIsThePartition)
-{
+TEST_F(SeededStart, ZeroTimeRunIsThePartition) {
     load(two_triangles, "001111");
     runTime = 0;
     use_scripted_clock(1000000);
@@ -204,8 +196,7 @@ TEST_F(SeededStart, ZeroTimeRunIsThePartition)
     EXPECT_EQ(rand(), first_draw);
 }
 
-TEST_F(SeededStart, NoRunEndsWorseThanThePartition)
-{
+TEST_F(SeededStart, NoRunEndsWorseThanThePartition) {
     struct Case {
         const char *name;
         std::string graph;
@@ -245,8 +236,7 @@ TEST_F(SeededStart, NoRunEndsWorseThanThePartition)
     }
 }
 
-TEST_F(SeededStart, RebuildFailuresUseMorsundsWording)
-{
+TEST_F(SeededStart, RebuildFailuresUseMorsundsWording) {
     // a side of volume 0 stops the first run's start
     for (const char *sides : {"000000", "111111"}) {
         SCOPED_TRACE(sides);
