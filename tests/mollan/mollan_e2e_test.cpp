@@ -1,0 +1,226 @@
+// The mollan binary in a scratch working directory: every output line, the files, the errors.
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <regex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two triangles joined by one edge: best conductance 1/7.
+const char *two_triangles = "6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n";
+
+std::string workdir_with_graph(const std::string &graph = two_triangles,
+                               const std::string &name = "g.graph") {
+    std::string dir = make_temp_dir();
+    write_file(dir + "/instances/ds/" + name, graph);
+    fs::create_directories(dir + "/statistics/ds");
+    return dir;
+}
+
+void expect_lines_match(const std::vector<std::string> &lines,
+                        size_t from,
+                        const std::vector<std::string> &patterns) {
+    ASSERT_GE(lines.size(), from + patterns.size());
+    for (size_t k = 0; k < patterns.size(); k++) {
+        EXPECT_TRUE(std::regex_match(lines[from + k], std::regex(patterns[k])))
+            << "line " << from + k << ": '" << lines[from + k] << "' !~ " << patterns[k];
+    }
+}
+
+const std::string sol = "[01]\\.[0-9]{10}";
+const std::string seconds = "[0-9]+\\.[0-9]{6}";
+const std::string separator(57, '-');
+
+// The thirteen fields of a summary line, for any instance, run time and repeat count.
+const std::string summary_fields =
+    "[^,]+, [0-9]+, [0-9]+, [0-9]+\\.[0-9]{6}, -?[0-9]+\\(s\\)\\*[0-9]+"
+    "\\(times\\), " +
+    sol + ", " + sol + ", " + sol + ", " + seconds + "\\(s\\), [0-9]+/[0-9]+, [0-9]+\\.[0-9]{6}";
+
+TEST(MollanBinary, CompleteExperimentWritesEveryReport) {
+    std::string dir = workdir_with_graph();
+    fs::create_directories(dir + "/partitions/ds");
+    RunResult r = run_program(program_path("mollan"), {"g.graph", "ds", "0", "2"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> out = split_lines(r.out);
+    expect_lines_match(
+        out, 0,
+        {"finish reading", "nbNodes=6, nbEdges=7, graphDensity=0\\.466667", "",
+         // per run: the population's best after generation, then an empty line
+         "finish initializing", "globalBestSol=0\\.1428571428, globalTime=" + seconds, "",
+         "finish initializing", "globalBestSol=0\\.1428571428, globalTime=" + seconds, "",
+         "Instance: g\\.graph, nodes: 6, edges: 7, graph density: 0\\.466667",
+         "The best sol: 0\\.1428571428", "The average sol: 0\\.1428571428",
+         "The worst sol: 0\\.1428571428", "The hit time: " + seconds, "The success rate: 2/2",
+         "The standard deviation: 0\\.000000"});
+    EXPECT_EQ(out.size(), 16u);
+
+    std::vector<std::string> stats =
+        split_lines(read_file(dir + "/statistics/ds/g.graph.statistic"));
+    expect_lines_match(stats, 0,
+                       {"maximum run time=0\\(s\\), number of repeat=2", separator,
+                        "0\\.1428571428, " + seconds + ",  {5}0",
+                        "0\\.1428571428, " + seconds + ",  {5}1", separator,
+                        "g\\.graph, 6, 7, 0\\.466667, 0\\(s\\)\\*2\\(times\\), 0\\.1428571428, "
+                        "0\\.1428571428, 0\\.1428571428, " +
+                            seconds + "\\(s\\), 2/2, 0\\.000000"});
+    EXPECT_EQ(stats.size(), 6u);
+    std::vector<std::string> result = split_lines(read_file(dir + "/finalResult.xlsx"));
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result[0], stats[5]);
+
+    // the best bipartition: one triangle on each side
+    std::vector<std::string> part = split_lines(read_file(dir + "/partitions/ds/g.graph.part"));
+    ASSERT_EQ(part.size(), 6u);
+    EXPECT_EQ(part[0], part[1]);
+    EXPECT_EQ(part[1], part[2]);
+    EXPECT_EQ(part[3], part[4]);
+    EXPECT_EQ(part[4], part[5]);
+    EXPECT_NE(part[0], part[3]);
+
+    // a kelvane experiment in the same directory appends a line of the same thirteen fields
+    r = run_program(program_path("kelvane"),
+                    {"g.graph", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"}, dir);
+    ASSERT_EQ(r.status, 0);
+    r = run_program(program_path("mollan"), {"g.graph", "ds", "0", "1"}, dir);
+    ASSERT_EQ(r.status, 0);
+    result = split_lines(read_file(dir + "/finalResult.xlsx"));
+    ASSERT_EQ(result.size(), 3u);
+    for (const std::string &line : result) {
+        EXPECT_TRUE(std::regex_match(line, std::regex(summary_fields))) << line;
+    }
+    EXPECT_EQ(split_lines(read_file(dir + "/statistics/ds/g.graph.statistic")).size(), 5u);
+}
+
+TEST(MollanBinary, FailuresGiveTheirMessageAndStatus) {
+    const std::string usage = "\n### Input the following parameters ###\n"
+                              "<instanceName> <dataSet> <runTime> <nbRepeat>\n";
+    struct Case {
+        const char *name;
+        std::vector<std::string> arguments;
+        std::string graph;
+        int status;
+        std::string out;       // exact standard output
+        std::string err_regex; // standard error
+        bool statistic_exists; // and is empty
+    } cases[] = {
+        {"three arguments", {"g.graph", "ds", "0"}, two_triangles, 255, usage, "", false},
+        {"five arguments", {"g.graph", "ds", "0", "1", "x"}, two_triangles, 255, usage, "", false},
+        {"the nine arguments of kelvane",
+         {"g.graph", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"},
+         two_triangles,
+         255,
+         usage,
+         "",
+         false},
+        {"nbRepeat 0",
+         {"g.graph", "ds", "0", "0"},
+         two_triangles,
+         255,
+         "",
+         "Invalid nbRepeat: 0 is below 1\n",
+         false},
+        {"nbRepeat not a number",
+         {"g.graph", "ds", "0", "x"},
+         two_triangles,
+         255,
+         "",
+         "Invalid nbRepeat: 'x' is not an integer\n",
+         false},
+        {"runTime with a tail",
+         {"g.graph", "ds", "3x", "1"},
+         two_triangles,
+         255,
+         "",
+         "Invalid runTime: '3x' is not an integer\n",
+         false},
+        {"missing data set directory",
+         {"g.graph", "nods", "0", "1"},
+         two_triangles,
+         1,
+         "Open failed for output ./statistics/nods/g.graph.statistic\n",
+         "",
+         false},
+        {"missing instance",
+         {"h.graph", "ds", "0", "1"},
+         two_triangles,
+         255,
+         "",
+         "Error in reading file1\n",
+         true},
+        {"invalid graph",
+         {"g.graph", "ds", "0", "1"},
+         "3 2\n2 3\n1\n\n",
+         255,
+         "",
+         "\\./instances/ds/g\\.graph:2: vertex 1 lists 3, but vertex 3 does not list 1\n",
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dir = workdir_with_graph(c.graph);
+        RunResult r = run_program(program_path("mollan"), c.arguments, dir);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err_regex))) << r.err;
+        EXPECT_FALSE(fs::exists(dir + "/finalResult.xlsx"));
+        std::string statistic = dir + "/statistics/ds/" + c.arguments[0] + ".statistic";
+        EXPECT_EQ(fs::exists(statistic), c.statistic_exists);
+        if (fs::exists(statistic)) {
+            EXPECT_EQ(read_file(statistic), "");
+        }
+    }
+}
+
+TEST(MollanBinary, OutputFileFailuresEndWithStatusOne) {
+    // result file cannot be opened: the statistics file is complete, nothing is appended
+    std::string dir = workdir_with_graph();
+    fs::create_directories(dir + "/finalResult.xlsx");
+    RunResult r = run_program(program_path("mollan"), {"g.graph", "ds", "0", "1"}, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(
+        r.out.find("The standard deviation: 0.000000\nOpen failed for output ./finalResult.xlsx\n"),
+        std::string::npos);
+    EXPECT_EQ(split_lines(read_file(dir + "/statistics/ds/g.graph.statistic")).size(), 5u);
+
+    // a full disk under the result file is a failure, not a success
+    dir = workdir_with_graph();
+    ASSERT_EQ(symlink("/dev/full", (dir + "/finalResult.xlsx").c_str()), 0);
+    r = run_program(program_path("mollan"), {"g.graph", "ds", "0", "1"}, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Write failed for output ./finalResult.xlsx\n"), std::string::npos);
+}
+
+TEST(MollanBinary, ShortRunOnABenchmarkGraphIsNoWorseThanItsPopulation) {
+    const std::string instance = shared_instance("add20.graph");
+    if (instance.empty()) {
+        GTEST_SKIP() << "../shared/instances/add20.graph is absent";
+    }
+    std::string dir = workdir_with_graph(read_file(instance), "add20.graph");
+    RunResult r = run_program(program_path("mollan"), {"add20.graph", "ds", "1", "1"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::smatch m;
+    ASSERT_TRUE(
+        std::regex_search(r.out, m, std::regex("globalBestSol=(" + sol + "), globalTime=")));
+    const double population_best = std::stod(m[1]);
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("The best sol: (" + sol + ")\n")));
+    const double run_best = std::stod(m[1]);
+    EXPECT_LE(run_best, population_best);
+    EXPECT_GT(run_best, 0.0);
+    EXPECT_LT(run_best, 0.2);
+    std::vector<std::string> stats =
+        split_lines(read_file(dir + "/statistics/ds/add20.graph.statistic"));
+    ASSERT_EQ(stats.size(), 5u);
+    EXPECT_TRUE(std::regex_match(stats[4], std::regex(summary_fields)));
+    EXPECT_EQ(stats[4].rfind("add20.graph, 2395, 7462, 0.002603, 1(s)*1(times), ", 0), 0u)
+        << stats[4];
+}
+
+} // namespace
