@@ -10,7 +10,7 @@
 
 namespace {
 
-using LocalSearchTest = MollanTest;
+using MollanLocalSearchTest = MollanTest;
 
 bool is_add_optimum(std::vector<std::int32_t> set, std::int64_t sol) {
     for (std::int64_t k = 0; k < nbNodes; k++) {
@@ -59,7 +59,7 @@ void skip_one_restart() {
     } while (!recount(set).valid());
 }
 
-TEST_F(LocalSearchTest, AtTheirLocalOptimumBothReturnTheArrayAfterOneRestart) {
+TEST_F(MollanLocalSearchTest, AtTheirLocalOptimumBothReturnTheArrayAfterOneRestart) {
     load(twoTriangles);
     const std::vector<std::int32_t> optimum = {0, 0, 0, 1, 1, 1};
     for (bool rls : {false, true}) {
@@ -98,7 +98,7 @@ TEST_F(LocalSearchTest, AtTheirLocalOptimumBothReturnTheArrayAfterOneRestart) {
     }
 }
 
-TEST_F(LocalSearchTest, ReturnLocalOptimaNoWorseThanTheStartAndRecordTheRunBest) {
+TEST_F(MollanLocalSearchTest, ReturnLocalOptimaNoWorseThanTheStartAndRecordTheRunBest) {
     std::mt19937 gen(3);
     for (int graph = 0; graph < 30; graph++) {
         SCOPED_TRACE("graph " + std::to_string(graph));
@@ -135,7 +135,7 @@ TEST_F(LocalSearchTest, ReturnLocalOptimaNoWorseThanTheStartAndRecordTheRunBest)
     }
 }
 
-TEST_F(LocalSearchTest, AfterTheTimeLimitTheFirstDescentStillMakesOneMovePerOperator) {
+TEST_F(MollanLocalSearchTest, AfterTheTimeLimitTheFirstDescentStillMakesOneMovePerOperator) {
     // S = {0}: each operator finds an improving move at once
     load(twoTriangles);
     for (bool rls : {false, true}) {
@@ -196,7 +196,7 @@ void literal_rls(std::int32_t *member, std::int64_t &member_sol, std::int32_t de
     record_run_best(member, member_sol);
 }
 
-TEST_F(LocalSearchTest, RlsEarlyEndGivesTheArrayStateAndDrawsOfTheAlternationsRunOut) {
+TEST_F(MollanLocalSearchTest, RlsEarlyEndGivesTheArrayStateAndDrawsOfTheAlternationsRunOut) {
     std::mt19937 gen(19);
     for (int graph = 0; graph < 25; graph++) {
         SCOPED_TRACE("graph " + std::to_string(graph));
@@ -234,7 +234,7 @@ TEST_F(LocalSearchTest, RlsEarlyEndGivesTheArrayStateAndDrawsOfTheAlternationsRu
     }
 }
 
-TEST_F(LocalSearchTest, RestartsWithASideOfVolumeZeroAreDrawnAgain) {
+TEST_F(MollanLocalSearchTest, RestartsWithASideOfVolumeZeroAreDrawnAgain) {
     // Path 0 - 1 - 2 and seven vertices without neighbours: most random restarts leave a side
     // without volume, which the rebuild would reject.
     load("10 2\n2\n1 3\n2\n");

@@ -10,7 +10,7 @@
 
 namespace {
 
-using OperatorsTest = MollanTest;
+using MollanOperatorsTest = MollanTest;
 
 // A clock that stands still and notes the objective of the working state at every reading:
 // the operators read it once after each applied move, so this is the trace of the descent.
@@ -61,7 +61,7 @@ std::int64_t best_cut_edge_swap(std::vector<std::int32_t> set) {
     return best;
 }
 
-TEST_F(OperatorsTest, StateAfterAnySequenceOfMovesEqualsARebuild) {
+TEST_F(MollanOperatorsTest, StateAfterAnySequenceOfMovesEqualsARebuild) {
     std::mt19937 gen(7);
     for (int graph = 0; graph < 30; graph++) {
         SCOPED_TRACE("graph " + std::to_string(graph));
@@ -93,7 +93,7 @@ TEST_F(OperatorsTest, StateAfterAnySequenceOfMovesEqualsARebuild) {
     }
 }
 
-TEST_F(OperatorsTest, EachOperatorIsAStrictDescentToALocalOptimumOfItsKind) {
+TEST_F(MollanOperatorsTest, EachOperatorIsAStrictDescentToALocalOptimumOfItsKind) {
     std::mt19937 gen(11);
     for (int graph = 0; graph < 40; graph++) {
         SCOPED_TRACE("graph " + std::to_string(graph));
@@ -138,7 +138,7 @@ TEST_F(OperatorsTest, EachOperatorIsAStrictDescentToALocalOptimumOfItsKind) {
     }
 }
 
-TEST_F(OperatorsTest, APassThatAppliesNothingDrawsNothingAndReadsNoClock) {
+TEST_F(MollanOperatorsTest, APassThatAppliesNothingDrawsNothingAndReadsNoClock) {
     // Path 0 - 1 - 2 with S = {0}: every candidate of both kinds has conductance 1, equal to the
     // current one, so nothing is applied. Two separate triangles with S = one of them: cut 0.
     struct Case {
@@ -176,7 +176,7 @@ TEST_F(OperatorsTest, APassThatAppliesNothingDrawsNothingAndReadsNoClock) {
     }
 }
 
-TEST_F(OperatorsTest, AddNeverLeavesASideEmptyOrWithoutVolume) {
+TEST_F(MollanOperatorsTest, AddNeverLeavesASideEmptyOrWithoutVolume) {
     // Path 0 - 1 - 2 - 3 and vertex 4 without neighbours.
     const char *path_and_isolated = "5 3\n2\n1 3\n2 4\n3\n";
     struct Case {
@@ -253,7 +253,7 @@ std::vector<std::int32_t> path_units_start(int units) {
     return set;
 }
 
-TEST_F(OperatorsTest, TiesAreKeptInEnumerationOrderUpToTheCapacityAndDrawnUniformly) {
+TEST_F(MollanOperatorsTest, TiesAreKeptInEnumerationOrderUpToTheCapacityAndDrawnUniformly) {
     struct Case {
         const char *name;
         bool swap;

@@ -9,7 +9,7 @@
 
 namespace {
 
-using PopulationTest = MollanTest;
+using MollanPopulationTest = MollanTest;
 
 void expect_population_valid() {
     for (std::int32_t i = 0; i < p; i++) {
@@ -20,7 +20,7 @@ void expect_population_valid() {
     }
 }
 
-TEST_F(PopulationTest, EveryMemberHoldsTwoSidesOfPositiveVolumeAndItsOwnObjective) {
+TEST_F(MollanPopulationTest, EveryMemberHoldsTwoSidesOfPositiveVolumeAndItsOwnObjective) {
     struct Case {
         const char *name;
         std::string graph;
@@ -55,7 +55,7 @@ TEST_F(PopulationTest, EveryMemberHoldsTwoSidesOfPositiveVolumeAndItsOwnObjectiv
     }
 }
 
-TEST_F(PopulationTest, WithRunTimeZeroEveryMemberIsDrawnOnce) {
+TEST_F(MollanPopulationTest, WithRunTimeZeroEveryMemberIsDrawnOnce) {
     std::mt19937 gen(2);
     load(random_graph_text(40, 0.1, gen));
     start_clock(0);
@@ -75,7 +75,7 @@ void label_members(const std::vector<std::int64_t> &sols) {
     }
 }
 
-TEST_F(PopulationTest, ChooseParentNeverCopiesTheSameMemberIntoBoth) {
+TEST_F(MollanPopulationTest, ChooseParentNeverCopiesTheSameMemberIntoBoth) {
     load(twoTriangles);
     std::mt19937 gen(1);
     for (int population = 0; population < 3; population++) {
@@ -98,7 +98,7 @@ TEST_F(PopulationTest, ChooseParentNeverCopiesTheSameMemberIntoBoth) {
     }
 }
 
-TEST_F(PopulationTest, CrossoverExchangesAPrefixOfOneToNMinusOneEntries) {
+TEST_F(MollanPopulationTest, CrossoverExchangesAPrefixOfOneToNMinusOneEntries) {
     load("2 1\n2\n1\n");
     for (unsigned seed = 1; seed <= 50; seed++) {
         srand(seed);
@@ -134,7 +134,7 @@ TEST_F(PopulationTest, CrossoverExchangesAPrefixOfOneToNMinusOneEntries) {
     EXPECT_EQ(lengths, (std::set<int>{1, 2, 3, 4, 5}));
 }
 
-TEST_F(PopulationTest, UpdatePopReplacesAWorstMemberOnlyByABetterNewObjective) {
+TEST_F(MollanPopulationTest, UpdatePopReplacesAWorstMemberOnlyByABetterNewObjective) {
     load(twoTriangles);
     // Members 0 .. 99 hold objectives 1000 + i (member 99 the worst) unless a case says
     // otherwise; mom is labelled 1000, dad 2000.
@@ -214,7 +214,7 @@ TEST_F(PopulationTest, UpdatePopReplacesAWorstMemberOnlyByABetterNewObjective) {
     }
 }
 
-TEST_F(PopulationTest, AmongMembersTiedForTheWorstTheReplacedOneIsDrawnUniformly) {
+TEST_F(MollanPopulationTest, AmongMembersTiedForTheWorstTheReplacedOneIsDrawnUniformly) {
     load(twoTriangles);
     std::vector<std::int64_t> sols((size_t)p, 100);
     const std::vector<int> worst = {3, 50, 97};
@@ -238,7 +238,7 @@ TEST_F(PopulationTest, AmongMembersTiedForTheWorstTheReplacedOneIsDrawnUniformly
     EXPECT_EQ(replaced.size(), 3u);
 }
 
-TEST_F(PopulationTest, WhenEveryObjectiveIsConductanceOneMemberZeroIsExposed) {
+TEST_F(MollanPopulationTest, WhenEveryObjectiveIsConductanceOneMemberZeroIsExposed) {
     load(twoTriangles);
     label_members(std::vector<std::int64_t>((size_t)p, MAX_INT));
     solMom = solDad = MAX_INT;

@@ -7,9 +7,9 @@
 
 namespace {
 
-using StateTest = MollanTest;
+using MollanStateTest = MollanTest;
 
-TEST_F(StateTest, InitialSolDerivesEveryCounterFromTheArray) {
+TEST_F(MollanStateTest, InitialSolDerivesEveryCounterFromTheArray) {
     load(twoTriangles);
     struct Case {
         const char *name;
@@ -49,7 +49,7 @@ TEST_F(StateTest, InitialSolDerivesEveryCounterFromTheArray) {
 // Path 0 - 1 - 2 and vertex 3 without neighbours (its line is missing).
 const char *pathWithIsolated = "4 2\n2\n1 3\n2\n";
 
-TEST_F(StateTest, VertexWithoutNeighboursCountsOnlyInItsSize) {
+TEST_F(MollanStateTest, VertexWithoutNeighboursCountsOnlyInItsSize) {
     load(pathWithIsolated);
     std::vector<std::int32_t> set = {0, 1, 1, 0};
     std::int64_t sol = 0;
@@ -63,7 +63,7 @@ TEST_F(StateTest, VertexWithoutNeighboursCountsOnlyInItsSize) {
     EXPECT_TRUE(sides_have_volume(set.data()));
 }
 
-TEST_F(StateTest, SideWithoutVolumeEndsTheProcess) {
+TEST_F(MollanStateTest, SideWithoutVolumeEndsTheProcess) {
     load(pathWithIsolated);
     // VS holds only the vertex without neighbours; then an empty VS
     for (std::vector<std::int32_t> set :
@@ -75,7 +75,7 @@ TEST_F(StateTest, SideWithoutVolumeEndsTheProcess) {
     }
 }
 
-TEST_F(StateTest, RestartSetDrawsOneBitPerVertexAndTouchesNothingElse) {
+TEST_F(MollanStateTest, RestartSetDrawsOneBitPerVertexAndTouchesNothingElse) {
     load(twoTriangles);
     std::vector<std::int32_t> buffer(8, 7); // a sentinel on each side of the 6 entries
     srand(42);
@@ -92,7 +92,7 @@ TEST_F(StateTest, RestartSetDrawsOneBitPerVertexAndTouchesNothingElse) {
     EXPECT_EQ(rand(), next) << "exactly one draw per vertex";
 }
 
-TEST_F(StateTest, ReaderTakesIdsAs32BitAndHasItsOwnOpenFailure) {
+TEST_F(MollanStateTest, ReaderTakesIdsAs32BitAndHasItsOwnOpenFailure) {
     // 4294967298 does not fit in 32 bits: it ends the line's reading instead of being rejected
     // as an id outside 1..2.
     load("2 1\n2 4294967298 1\n1\n");
@@ -107,7 +107,7 @@ TEST_F(StateTest, ReaderTakesIdsAs32BitAndHasItsOwnOpenFailure) {
                 "vertex 1 lists 3, but vertex 3 does not list 1");
 }
 
-TEST_F(StateTest, FreeMemoryLeavesEveryPointerNullAndCanBeFollowedByANewGraph) {
+TEST_F(MollanStateTest, FreeMemoryLeavesEveryPointerNullAndCanBeFollowedByANewGraph) {
     load(twoTriangles);
     std::int64_t sol = 0;
     std::vector<std::int32_t> set = {0, 0, 0, 1, 1, 1};
