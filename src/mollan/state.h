@@ -32,9 +32,9 @@ extern std::int64_t solDad; // objective of dad
 // mollan's reader: 32-bit ids, "Error in reading file1\n" when the file cannot be opened.
 void read_graph(const char *filename);
 
-// Allocates every per-vertex array and the population (contents undefined); called by the
-// reader. free_memory releases them and the graph and leaves every pointer null and every
-// counter 0.
+// allocate_memory (declared in common/graph.h, called by the reader) allocates every per-vertex
+// array and the population, contents undefined. free_memory releases them and the graph and
+// leaves every pointer null and every counter 0.
 void free_memory();
 
 // Overwrites set[0 .. nbNodes) in ascending order with rand() % 2, one draw per vertex. The
