@@ -17,3 +17,7 @@ extern std::int32_t *setFlag;       // the search's membership array
 extern std::int64_t localBestSol;   // objective of setFlag between components
 extern std::int32_t *globalsetFlag; // membership of globalBestSol
 extern std::int64_t globalBestSol;  // best objective of the current run
+
+// Recounts degvtoS and degvtoVS of every vertex from the membership array set (a neighbour with
+// entry 0 counts toward S, any other toward VS): the neighbour-count step of every full rebuild.
+void recount_neighbour_sides(const std::int32_t *set);

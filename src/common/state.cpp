@@ -99,17 +99,7 @@ void rebuild_state(const std::int32_t *set) {
         printf("volumeS=%lld, volumeVS=%lld\n", (long long)volumeS, (long long)volumeVS);
         fatal(initializeVolumeError);
     }
-    for (std::int64_t i = 0; i < nbNodes; i++) {
-        degvtoS[i] = 0;
-        degvtoVS[i] = 0;
-        for (std::int64_t j = 0; j < adjacLength[i]; j++) {
-            if (set[adjacTable[i][j]] == 0) {
-                degvtoS[i]++;
-            } else {
-                degvtoVS[i]++;
-            }
-        }
-    }
+    recount_neighbour_sides(set);
     sizeCut = 0;
     for (std::int64_t i = 0; i < nbNodes; i++) {
         posCut[i] = -1;

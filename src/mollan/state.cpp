@@ -127,16 +127,6 @@ void initial_sol(const std::int32_t *set, std::int64_t &sol) {
         printf("volumeS = %lld, volumeVS = %lld\n", (long long)volumeS, (long long)volumeVS);
         fatal("Error initial solution in initial_sol()\n");
     }
-    for (std::int64_t i = 0; i < nbNodes; i++) {
-        degvtoS[i] = 0;
-        degvtoVS[i] = 0;
-        for (std::int64_t j = 0; j < adjacLength[i]; j++) {
-            if (set[adjacTable[i][j]] == 0) {
-                degvtoS[i]++;
-            } else {
-                degvtoVS[i]++;
-            }
-        }
-    }
+    recount_neighbour_sides(set);
     sol = objective_value(cG, volumeS, volumeVS);
 }

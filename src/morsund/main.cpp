@@ -18,13 +18,7 @@ int main(int argc, char **argv) {
     const char *instanceName = argv[1];
     const char *metisName = argv[2];
     const char *dataSet = argv[3];
-    runTime = parse_int_argument("runTime", argv[4], INT32_MIN);
-    nbRepeat = parse_int_argument("nbRepeat", argv[5], 1);
-    alfa = parse_int_argument("alfa", argv[6], INT32_MIN);
-    D = parse_int_argument("D", argv[7], INT32_MIN);
-    T = parse_int_argument("T", argv[8], INT32_MIN);
-    L0 = parse_double_argument("L0", argv[9], 0.0);
-    P0 = parse_double_argument("P0", argv[10], -1e300);
+    parse_search_parameters(argv + 4);
     // read by the input callback below, which can capture nothing
     static std::string metisPath;
     metisPath = std::string("./metis/") + dataSet + "/" + metisName;

@@ -27,17 +27,7 @@ void generate_initialize(std::int32_t *set, std::int64_t &sol) {
     sizeS = 1;
     sol = MAX_INT;
     set_node_weight(v);
-    for (std::int64_t i = 0; i < nbNodes; i++) {
-        degvtoS[i] = 0;
-        degvtoVS[i] = 0;
-        for (std::int64_t j = 0; j < adjacLength[i]; j++) {
-            if (set[adjacTable[i][j]] == 0) {
-                degvtoS[i]++;
-            } else {
-                degvtoVS[i]++;
-            }
-        }
-    }
+    recount_neighbour_sides(set);
     volumeVS = 0;
     sizeVS = 0;
     for (std::int64_t i = 0; i < nbNodes; i++) {

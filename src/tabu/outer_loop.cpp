@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/clock.h"
+#include "common/experiment.h"
 #include "common/graph.h"
 #include "common/state.h"
 
@@ -15,6 +16,16 @@ double L0 = 0.0;
 double P0 = 0.0;
 std::int32_t w = 0;
 std::int32_t L = 0;
+
+void parse_search_parameters(char *const *args) {
+    runTime = parse_int_argument("runTime", args[0], INT32_MIN);
+    nbRepeat = parse_int_argument("nbRepeat", args[1], 1);
+    alfa = parse_int_argument("alfa", args[2], INT32_MIN);
+    D = parse_int_argument("D", args[3], INT32_MIN);
+    T = parse_int_argument("T", args[4], INT32_MIN);
+    L0 = parse_double_argument("L0", args[5], 0.0);
+    P0 = parse_double_argument("P0", args[6], -1e300);
+}
 
 void record_run_best() {
     if (localBestSol < globalBestSol) {

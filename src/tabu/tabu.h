@@ -5,12 +5,16 @@
 
 #include <cstdint>
 
-// Run parameters, set once by main from the command line
+// Run parameters, set once by main from the command line (parse_search_parameters)
 extern std::int32_t alfa; // tabu tenure multiplier
 extern std::int32_t D;    // consecutive non-improving moves that end a tabu phase
 extern std::int32_t T;    // stagnation threshold of the outer loop
 extern double L0;         // perturbation strength as a fraction of nbNodes
 extern double P0;         // lower bound of the probability of a directed perturbation
+
+// Sets runTime, nbRepeat, alfa, D, T, L0 and P0 from the seven arguments args[0 .. 6], in this
+// order, each converted strictly (nbRepeat at least 1, L0 not negative).
+void parse_search_parameters(char *const *args);
 
 // Outer-loop counters of the current run
 extern std::int32_t w; // non-improving events since the run's best last improved

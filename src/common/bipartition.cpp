@@ -1,0 +1,16 @@
+#include "common/bipartition.h"
+
+#include "common/graph.h"
+
+void recount_neighbour_sides(const std::int32_t *set) {
+    for (std::int64_t i = 0; i < nbNodes; i++) {
+        std::int64_t to_s = 0;
+        for (std::int64_t j = 0; j < adjacLength[i]; j++) {
+            if (set[adjacTable[i][j]] == 0) {
+                to_s++;
+            }
+        }
+        degvtoS[i] = to_s;
+        degvtoVS[i] = adjacLength[i] - to_s;
+    }
+}
