@@ -17,20 +17,7 @@ const char *two_triangles = "6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n";
 
 std::string workdir_with_graph(const std::string &graph = two_triangles,
                                const std::string &name = "g.graph") {
-    std::string dir = make_temp_dir();
-    write_file(dir + "/instances/ds/" + name, graph);
-    fs::create_directories(dir + "/statistics/ds");
-    return dir;
-}
-
-void expect_lines_match(const std::vector<std::string> &lines,
-                        size_t from,
-                        const std::vector<std::string> &patterns) {
-    ASSERT_GE(lines.size(), from + patterns.size());
-    for (size_t k = 0; k < patterns.size(); k++) {
-        EXPECT_TRUE(std::regex_match(lines[from + k], std::regex(patterns[k])))
-            << "line " << from + k << ": '" << lines[from + k] << "' !~ " << patterns[k];
-    }
+    return make_workdir(graph, name);
 }
 
 const std::string sol = "[01]\\.[0-9]{10}";

@@ -25,9 +25,7 @@ const char *two_triangles = "6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n";
 const char *apart_triangles = "6 6\n2 3\n1 3\n1 2\n5 6\n4 6\n4 5\n";
 
 std::string workdir(const std::string &graph, const char *partition) {
-    std::string dir = make_temp_dir();
-    write_file(dir + "/instances/ds/g.graph", graph);
-    fs::create_directories(dir + "/statistics/ds");
+    std::string dir = make_workdir(graph);
     fs::create_directories(dir + "/metis/ds");
     if (partition != nullptr) {
         write_file(dir + "/metis/ds/g.part", partition);
@@ -39,16 +37,6 @@ std::vector<std::string> args(const std::string &run_time,
                               const std::string &repeat,
                               const std::string &metis_name = "g.part") {
     return {"g.graph", metis_name, "ds", run_time, repeat, "10", "100", "5", "0.2", "0.8"};
-}
-
-void expect_lines_match(const std::vector<std::string> &lines,
-                        size_t from,
-                        const std::vector<std::string> &patterns) {
-    ASSERT_GE(lines.size(), from + patterns.size());
-    for (size_t k = 0; k < patterns.size(); k++) {
-        EXPECT_TRUE(std::regex_match(lines[from + k], std::regex(patterns[k])))
-            << "line " << from + k << ": '" << lines[from + k] << "' !~ " << patterns[k];
-    }
 }
 
 // The fifteen values of a summary line (the success rate with one slash or two), or none when

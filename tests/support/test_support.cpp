@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -161,4 +163,21 @@ long long clock_readings() {
 
 std::string temp_graph_file(const std::string &text) {
     return write_file(make_temp_dir() + "/graph.txt", text);
+}
+
+std::string make_workdir(const std::string &graph, const std::string &name) {
+    std::string dir = make_temp_dir();
+    write_file(dir + "/instances/ds/" + name, graph);
+    std::filesystem::create_directories(dir + "/statistics/ds");
+    return dir;
+}
+
+void expect_lines_match(const std::vector<std::string> &lines,
+                        size_t from,
+                        const std::vector<std::string> &patterns) {
+    ASSERT_GE(lines.size(), from + patterns.size());
+    for (size_t k = 0; k < patterns.size(); k++) {
+        EXPECT_TRUE(std::regex_match(lines[from + k], std::regex(patterns[k])))
+            << "line " << from + k << ": '" << lines[from + k] << "' !~ " << patterns[k];
+    }
 }

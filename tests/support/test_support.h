@@ -40,5 +40,14 @@ void use_scripted_clock(long long step_ns);
 void use_real_clock();
 long long clock_readings();
 
+// A scratch working directory for a program: instances/ds/<name> holding graph, and an empty
+// statistics/ds/.
+std::string make_workdir(const std::string &graph, const std::string &name = "g.graph");
+
+// Expects lines[from + k] to match patterns[k] (a whole-line regular expression) for every k.
+void expect_lines_match(const std::vector<std::string> &lines,
+                        size_t from,
+                        const std::vector<std::string> &patterns);
+
 // Writes a graph given as METIS text to a temporary file and returns its path.
 std::string temp_graph_file(const std::string &text);
