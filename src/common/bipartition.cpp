@@ -14,3 +14,25 @@ void recount_neighbour_sides(const std::int32_t *set) {
         degvtoVS[i] = adjacLength[i] - to_s;
     }
 }
+
+void count_sides(const std::int32_t *set) {
+    volumeS = 0;
+    volumeVS = 0;
+    sizeS = 0;
+    sizeVS = 0;
+    cG = 0;
+    for (std::int64_t i = 0; i < nbNodes; i++) {
+        if (set[i] == 0) {
+            volumeS += adjacLength[i];
+            sizeS++;
+            for (std::int64_t j = 0; j < adjacLength[i]; j++) {
+                if (set[adjacTable[i][j]] == 1) {
+                    cG++;
+                }
+            }
+        } else {
+            volumeVS += adjacLength[i];
+            sizeVS++;
+        }
+    }
+}

@@ -21,3 +21,8 @@ extern std::int64_t globalBestSol;  // best objective of the current run
 // Recounts degvtoS and degvtoVS of every vertex from the membership array set (a neighbour with
 // entry 0 counts toward S, any other toward VS): the neighbour-count step of every full rebuild.
 void recount_neighbour_sides(const std::int32_t *set);
+
+// Recounts volumeS, volumeVS, sizeS, sizeVS and cG from the membership array set (entry 0: S,
+// any other: VS; each cut edge counted once, from its end in S): the first step of every full
+// rebuild and of the result validator.
+void count_sides(const std::int32_t *set);

@@ -9,25 +9,7 @@
 #include "common/graph.h"
 
 void check_result() {
-    volumeS = 0;
-    volumeVS = 0;
-    sizeS = 0;
-    sizeVS = 0;
-    cG = 0;
-    for (std::int64_t i = 0; i < nbNodes; i++) {
-        if (globalsetFlag[i] == 0) {
-            sizeS++;
-            volumeS += adjacLength[i];
-            for (std::int64_t j = 0; j < adjacLength[i]; j++) {
-                if (globalsetFlag[adjacTable[i][j]] == 1) {
-                    cG++;
-                }
-            }
-        } else {
-            sizeVS++;
-            volumeVS += adjacLength[i];
-        }
-    }
+    count_sides(globalsetFlag);
     if (volumeS == 0 || volumeVS == 0) {
         printf("volumeS=%lld, volumeVS=%lld\n", (long long)volumeS, (long long)volumeVS);
         fatal("Error volume in check_result()\n");

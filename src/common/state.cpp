@@ -75,24 +75,11 @@ void release_partition_state() {
 }
 
 void rebuild_state(const std::int32_t *set) {
-    volumeS = 0;
-    volumeVS = 0;
-    cG = 0;
-    sizeS = 0;
-    sizeVS = 0;
+    count_sides(set);
+    std::int64_t listed = 0;
     for (std::int64_t i = 0; i < nbNodes; i++) {
-        if (set[i] == 0) {
-            volumeS += adjacLength[i];
-            sizeS++;
-            for (std::int64_t j = 0; j < adjacLength[i]; j++) {
-                if (set[adjacTable[i][j]] == 1) {
-                    cG++;
-                }
-            }
-        } else {
-            volumeVS += adjacLength[i];
-            setVS[sizeVS] = i;
-            sizeVS++;
+        if (set[i] != 0) {
+            setVS[listed++] = i;
         }
     }
     if (volumeS == 0 || volumeVS == 0) {

@@ -104,25 +104,7 @@ bool sides_have_volume(const std::int32_t *set) {
 }
 
 void initial_sol(const std::int32_t *set, std::int64_t &sol) {
-    volumeS = 0;
-    volumeVS = 0;
-    sizeS = 0;
-    sizeVS = 0;
-    cG = 0;
-    for (std::int64_t i = 0; i < nbNodes; i++) {
-        if (set[i] == 0) {
-            volumeS += adjacLength[i];
-            sizeS++;
-            for (std::int64_t j = 0; j < adjacLength[i]; j++) {
-                if (set[adjacTable[i][j]] == 1) {
-                    cG++;
-                }
-            }
-        } else {
-            volumeVS += adjacLength[i];
-            sizeVS++;
-        }
-    }
+    count_sides(set);
     if (volumeS == 0 || volumeVS == 0) {
         printf("volumeS = %lld, volumeVS = %lld\n", (long long)volumeS, (long long)volumeVS);
         fatal("Error initial solution in initial_sol()\n");
