@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/graph.h"
+
 void fatal(const char *message) {
     fputs(message, stderr);
     exit(-1);
@@ -45,13 +47,15 @@ void *checked_alloc(long long count, long long size, const char *what) {
     if (count <= 0) {
         return nullptr;
     }
-    if (count > (long long)(SIZE_MAX / 2) / size) {
-        fprintf(stderr, "Out of memory: %lld entries for %s\n", count, what);
-        exit(-1);
+    void *block = nullptr;
+    if (count <= (long long)(SIZE_MAX / 2) / size) {
+        block = malloc((size_t)count * (size_t)size);
     }
-    void *block = malloc((size_t)count * (size_t)size);
     if (block == nullptr) {
-        fprintf(stderr, "Out of memory: %lld entries for %s\n", count, what);
+        // names the graph whose size asked for the memory
+        const char *file = graph_file_name();
+        fprintf(stderr, "%s%sout of memory for %lld entries of %s\n", file, *file ? ": " : "",
+                count, what);
         exit(-1);
     }
     return block;
