@@ -23,8 +23,10 @@ extern std::int64_t *setVS;
 // Tabu tenures: vertex v is tabu while the phase's iteration counter is below tabuTenure[v].
 extern std::int32_t *tabuTenure;
 
-// Vertex ages, kept in constant time per move. The age of v (the number of moves since v's own
-// last move, or since the last clearing) is node_age(v).
+// Vertex ages (weiNodes), kept in constant time per move: instead of aging every vertex on each
+// move and zeroing all ages at each clearing, a move stamps the moved vertex and a clearing
+// stamps the clock. The age of v (the number of moves since v's own last move, or since the last
+// clearing) is node_age(v), the same value at every point where a search reads it.
 extern std::int64_t moveCounter;   // moves (set_node_weight calls) since the start
 extern std::int64_t *moveStamp;    // per vertex, moveCounter right after its last move
 extern std::int64_t ageClearStamp; // moveCounter at the last clear_node_weights
