@@ -139,6 +139,33 @@ TEST_F(State, AgesCountMovesSinceTheLastOne) {
     EXPECT_EQ(node_age(0), 1);
 }
 
+// The stamped ages equal ages kept literally: every move ages every vertex by one and zeroes the
+// moved one, every clearing zeroes all.
+TEST_F(State, StampedAgesEqualLiteralAges) {
+    load(path4);
+    set_membership({0, 0, 1, 1});
+    initialize(setFlag, objective_value(1, 3, 3));
+    clear_node_weights();
+    std::vector<std::int32_t> literal(4, 0);
+    srand(12);
+    for (int step = 0; step < 2000; step++) {
+        if (rand() % 50 == 0) {
+            clear_node_weights();
+            std::fill(literal.begin(), literal.end(), 0);
+        } else {
+            std::int64_t v = rand() % 4;
+            set_node_weight(v);
+            for (auto &age : literal) {
+                age++;
+            }
+            literal[v] = 0;
+        }
+        for (std::int64_t v = 0; v < 4; v++) {
+            ASSERT_EQ(node_age(v), literal[v]) << "step " << step;
+        }
+    }
+}
+
 // A random graph with some vertices of degree 0; simple and symmetric.
 std::string random_graph(int n, int edges, unsigned seed_value) {
     srand(seed_value);
