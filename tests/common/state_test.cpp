@@ -19,11 +19,7 @@
 namespace {
 
 void load(const std::string &text) {
-    static std::string path;
-    path = temp_graph_file(text);
-    testing::internal::CaptureStdout();
-    read_graph(path.c_str());
-    testing::internal::GetCapturedStdout();
+    load_graph_text(text);
 }
 
 std::vector<std::int64_t> cut_list() {

@@ -64,13 +64,7 @@ TEST(MollanBinary, CompleteExperimentWritesEveryReport) {
     EXPECT_EQ(result[0], stats[5]);
 
     // the best bipartition: one triangle on each side
-    std::vector<std::string> part = split_lines(read_file(dir + "/partitions/ds/g.graph.part"));
-    ASSERT_EQ(part.size(), 6u);
-    EXPECT_EQ(part[0], part[1]);
-    EXPECT_EQ(part[1], part[2]);
-    EXPECT_EQ(part[3], part[4]);
-    EXPECT_EQ(part[4], part[5]);
-    EXPECT_NE(part[0], part[3]);
+    expect_triangles_apart(dir + "/partitions/ds/g.graph.part");
 
     // a kelvane experiment in the same directory appends a line of the same thirteen fields
     r = run_program(program_path("kelvane"),

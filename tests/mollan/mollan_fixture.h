@@ -123,9 +123,7 @@ inline std::vector<std::int32_t> random_valid_set(std::mt19937 &gen) {
 class MollanTest : public testing::Test {
   protected:
     void load(const std::string &text) {
-        testing::internal::CaptureStdout(); // the reader's progress lines
-        read_graph(temp_graph_file(text).c_str());
-        testing::internal::GetCapturedStdout();
+        load_graph_text(text);
     }
     // A scripted clock from now on, startTime its first reading, and the given time limit.
     void start_clock(std::int32_t limit, long long step_ns = 1000) {

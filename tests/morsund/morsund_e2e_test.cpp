@@ -293,27 +293,6 @@ std::int64_t partition_objective(const std::string &graph, const std::string &pa
     return objective_value(cut, volume[0], volume[1]);
 }
 
-// A 20 x 20 grid, vertex r * 20 + c joined to its horizontal and vertical neighbours.
-std::string grid20() {
-    std::string text = "400 760\n";
-    for (int r = 0; r < 20; r++) {
-        for (int c = 0; c < 20; c++) {
-            std::string line;
-            auto add = [&](int rr, int cc) {
-                if (rr >= 0 && rr < 20 && cc >= 0 && cc < 20) {
-                    line += (line.empty() ? "" : " ") + std::to_string(rr * 20 + cc + 1);
-                }
-            };
-            add(r - 1, c);
-            add(r, c - 1);
-            add(r, c + 1);
-            add(r + 1, c);
-            text += line + "\n";
-        }
-    }
-    return text;
-}
-
 TEST(MorsundBinary, RunSeededByARealGpmetisPartition) {
     std::string gpmetis = find_on_path("gpmetis");
     if (gpmetis.empty()) {
@@ -323,7 +302,7 @@ TEST(MorsundBinary, RunSeededByARealGpmetisPartition) {
         std::string name;
         std::string graph;
     };
-    std::vector<Case> cases = {{"grid.graph", grid20()}};
+    std::vector<Case> cases = {{"grid.graph", grid_graph(20, 20)}};
     std::string add20 = shared_instance("add20.graph");
     if (!add20.empty()) {
         cases.push_back({"add20.graph", read_file(add20)});

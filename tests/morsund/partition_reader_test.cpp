@@ -23,10 +23,7 @@ class PartitionReader : public ::testing::Test {
         free_memory();
     }
     void load(const std::string &graph) {
-        graphPath = temp_graph_file(graph);
-        testing::internal::CaptureStdout();
-        read_graph(graphPath.c_str());
-        testing::internal::GetCapturedStdout();
+        graphPath = load_graph_text(graph);
     }
     std::string graphPath;
 };

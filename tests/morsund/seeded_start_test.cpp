@@ -27,28 +27,7 @@ const char *two_triangles = "6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n";
 // The same triangles without the joining edge: the split by component has objective 0.
 const char *apart_triangles = "6 6\n2 3\n1 3\n1 2\n5 6\n4 6\n4 5\n";
 
-// An 8 x 8 grid, vertex r * 8 + c joined to its horizontal and vertical neighbours.
-std::string grid8() {
-    std::string text = "64 112\n";
-    for (int r = 0; r < 8; r++) {
-        for (int c = 0; c < 8; c++) {
-            std::string line;
-            auto add = [&](int rr, int cc) {
-                if (rr >= 0 && rr < 8 && cc >= 0 && cc < 8) {
-                    line += (line.empty() ? "" : " ") + std::to_string(rr * 8 + cc + 1);
-                }
-            };
-            add(r - 1, c);
-            add(r, c - 1);
-            add(r, c + 1);
-            add(r + 1, c);
-            text += line + "\n";
-        }
-    }
-    return text;
-}
-
-// Vertex r * 8 + c of grid8 on side (r + c) % 2.
+// Vertex r * 8 + c of the 8 x 8 grid on side (r + c) % 2.
 std::string checkerboard8() {
     std::string sides;
     for (int v = 0; v < 64; v++) {
@@ -73,10 +52,7 @@ class SeededStart : public ::testing::Test {
     }
     // Loads graph and the partition given as one character per vertex.
     void load(const std::string &graph, const std::string &sides) {
-        graphPath = temp_graph_file(graph);
-        testing::internal::CaptureStdout();
-        read_graph(graphPath.c_str());
-        testing::internal::GetCapturedStdout();
+        graphPath = load_graph_text(graph);
         std::string text;
         for (char side : sides) {
             text += side;
@@ -210,10 +186,10 @@ TEST_F(SeededStart, NoRunEndsWorseThanThePartition) {
         {"a poor split of apart triangles", apart_triangles, "001111", 5000000000LL, 0},
         {"the split by component", apart_triangles, "111000", 0, 0},
         // rows 0-2 and vertex 24 in S: cut 7 + 2, volume of S 22 + 30 + 30 + 3 = 85 of 224
-        {"grid: three rows and a vertex", grid8(), std::string(25, '0') + std::string(39, '1'),
-         objective_value(9, 85, 224 - 85), -1},
+        {"grid: three rows and a vertex", grid_graph(8, 8),
+         std::string(25, '0') + std::string(39, '1'), objective_value(9, 85, 224 - 85), -1},
         // every edge cut, both volumes 112
-        {"grid: checkerboard", grid8(), checkerboard8(), MAX_INT, -1},
+        {"grid: checkerboard", grid_graph(8, 8), checkerboard8(), MAX_INT, -1},
     };
     for (const Case &c : cases) {
         for (unsigned run_seed : {1u, 2u, 3u}) {

@@ -181,3 +181,34 @@ void expect_lines_match(const std::vector<std::string> &lines,
             << "line " << from + k << ": '" << lines[from + k] << "' !~ " << patterns[k];
     }
 }
+
+std::string grid_graph(int rows, int cols) {
+    std::string text = std::to_string(rows * cols) + " " +
+                       std::to_string(rows * (cols - 1) + cols * (rows - 1)) + "\n";
+    for (int r = 0; r < rows; r++) {
+        for (int c = 0; c < cols; c++) {
+            std::string line;
+            auto add = [&](int rr, int cc) {
+                if (rr >= 0 && rr < rows && cc >= 0 && cc < cols) {
+                    line += (line.empty() ? "" : " ") + std::to_string(rr * cols + cc + 1);
+                }
+            };
+            add(r - 1, c);
+            add(r, c - 1);
+            add(r, c + 1);
+            add(r + 1, c);
+            text += line + "\n";
+        }
+    }
+    return text;
+}
+
+void expect_triangles_apart(const std::string &part_file) {
+    std::vector<std::string> part = split_lines(read_file(part_file));
+    ASSERT_EQ(part.size(), 6u);
+    EXPECT_EQ(part[0], part[1]);
+    EXPECT_EQ(part[1], part[2]);
+    EXPECT_EQ(part[3], part[4]);
+    EXPECT_EQ(part[4], part[5]);
+    EXPECT_NE(part[0], part[3]);
+}

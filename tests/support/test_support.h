@@ -2,6 +2,7 @@
 // binary in a scratch working directory.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -51,3 +52,31 @@ void expect_lines_match(const std::vector<std::string> &lines,
 
 // Writes a graph given as METIS text to a temporary file and returns its path.
 std::string temp_graph_file(const std::string &text);
+
+// Defined by the program library that the test links (each program has its own reader).
+void read_graph(const char *filename);
+
+// Reads the graph file with the program's read_graph, its progress lines captured and dropped.
+// The path is kept alive for the reader's later messages. load_graph_text writes text to a
+// temporary file first; both return the path read. Inline, so that only the tests that load a
+// graph need a reader.
+inline std::string load_graph_path(const std::string &path) {
+    static std::string kept;
+    kept = path;
+    testing::internal::CaptureStdout();
+    read_graph(kept.c_str());
+    testing::internal::GetCapturedStdout();
+    return kept;
+}
+
+inline std::string load_graph_text(const std::string &text) {
+    return load_graph_path(temp_graph_file(text));
+}
+
+// A rows x cols grid in METIS text, vertex r * cols + c joined to its vertical and horizontal
+// neighbours (listed up, left, right, down).
+std::string grid_graph(int rows, int cols);
+
+// Expects the partition file of the two triangles joined by one edge (vertices 1-3 and 4-6) to
+// put one triangle on each side.
+void expect_triangles_apart(const std::string &part_file);

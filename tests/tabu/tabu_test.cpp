@@ -22,19 +22,7 @@
 namespace {
 
 void load(const std::string &text) {
-    static std::string path;
-    path = temp_graph_file(text);
-    testing::internal::CaptureStdout();
-    read_graph(path.c_str());
-    testing::internal::GetCapturedStdout();
-}
-
-void load_file(const std::string &file) {
-    static std::string path;
-    path = file;
-    testing::internal::CaptureStdout();
-    read_graph(path.c_str());
-    testing::internal::GetCapturedStdout();
+    load_graph_text(text);
 }
 
 // Number of rand() calls made since srand(seed_value), given the value the next call returns.
@@ -408,7 +396,7 @@ TEST_F(Engine, ShortRunsOnBenchmarkGraphsImproveOnTheirStart) {
             GTEST_SKIP() << "benchmark graphs absent";
         }
         SCOPED_TRACE(name);
-        load_file(file);
+        load_graph_path(file);
         runTime = 1;
         srand(77);
         testing::internal::CaptureStdout();
