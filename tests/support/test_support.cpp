@@ -76,7 +76,8 @@ std::string drain(int fd) {
 
 RunResult run_program(const std::string &binary,
                       const std::vector<std::string> &args,
-                      const std::string &dir) {
+                      const std::string &dir,
+                      const std::vector<std::string> &env) {
     std::string out_path = dir + "/.stdout.capture";
     std::string err_path = dir + "/.stderr.capture";
     pid_t pid = fork();
@@ -90,6 +91,9 @@ RunResult run_program(const std::string &binary,
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        for (const std::string &entry : env) {
+            putenv(const_cast<char *>(entry.c_str()));
+        }
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(binary.c_str()));
         for (const std::string &a : args) {

@@ -24,10 +24,12 @@ struct RunResult {
     std::string err; // standard error
 };
 
-// Runs binary with args in working directory dir, standard input from /dev/null.
+// Runs binary with args in working directory dir, standard input from /dev/null; env holds
+// NAME=VALUE entries added to the child's environment.
 RunResult run_program(const std::string &binary,
                       const std::vector<std::string> &args,
-                      const std::string &dir);
+                      const std::string &dir,
+                      const std::vector<std::string> &env = {});
 
 // Path of a built program ("kelvane", "morsund", "mollan") in the build tree.
 std::string program_path(const std::string &name);
