@@ -69,7 +69,7 @@ void BM_TabuMoves(benchmark::State &state) {
         localBestSol = objective_value(cG, volumeS, volumeVS);
         globalBestSol = localBestSol;
         read_run_clock(&startTime);
-        srand(1);
+        seed_random(1);
         const long long before = moveCounter;
         state.ResumeTiming();
         cut_neighboring_tabu_search();

@@ -1,6 +1,6 @@
 // Run clock and random draws, identical in the three programs. Every time test of a run reads
-// the clock through diff_time, and every random decision is a rand() call, directly or through
-// rand_double: a run is reproduced by its seed and its clock readings.
+// the clock through diff_time, and every random decision is a random_draw, directly or through
+// rand_double and rand_index: a run is reproduced by its seed and its clock readings.
 #pragma once
 
 #include <cstdint>
@@ -25,12 +25,23 @@ inline void read_run_clock(timespec *ts) {
 // Seconds elapsed since start, truncated to whole microseconds. Overwrites endTime.
 double diff_time(timespec start);
 
-// A uniform draw in [0, 1]: one rand() call divided by 2147483647.0 (1.0 included).
-inline double rand_double() {
-    return (double)rand() / 2147483647.0;
+// The one generator sequence of a run. Every random decision of the programs (and of the tests
+// that replay them) is a random_draw, directly or through rand_double and rand_index; every
+// seeding goes through seed_random. The sequence is that of the C library's rand/srand.
+inline int random_draw() {
+    return rand();
 }
 
-// A uniform index in 0 .. range-1 for 64-bit ranges: one rand() call, widened before the modulo.
+inline void seed_random(unsigned int value) {
+    srand(value);
+}
+
+// A uniform draw in [0, 1]: one random_draw divided by 2147483647.0 (1.0 included).
+inline double rand_double() {
+    return (double)random_draw() / 2147483647.0;
+}
+
+// A uniform index in 0 .. range-1 for 64-bit ranges: one random_draw, widened before the modulo.
 inline std::int64_t rand_index(std::int64_t range) {
-    return (std::int64_t)rand() % range;
+    return (std::int64_t)random_draw() % range;
 }

@@ -197,7 +197,7 @@ int run_experiment(const char *instance_name,
     fprintf(statistic, "---------------------------------------------------------\n");
     for (std::int32_t i = 0; i < nbRepeat; i++) {
         seed = (std::int64_t)(std::uint32_t)time(nullptr);
-        srand((unsigned int)seed);
+        seed_random((unsigned int)seed);
         run();
         rec_sol[i] = globalBestSol;
         rec_time[i] = globalTime;

@@ -83,7 +83,7 @@ void move_operator_ADD(std::int32_t *set, std::int64_t &sol) {
         if (nb_best_sol == 0 || best_sol >= sol) {
             return;
         }
-        const std::int64_t move_node = adding_list[rand() % nb_best_sol];
+        const std::int64_t move_node = adding_list[random_draw() % nb_best_sol];
         sol = best_sol;
         if (set[move_node] == 1) {
             move_to_s(set, move_node);
@@ -131,7 +131,7 @@ void move_operator_SWAP(std::int32_t *set, std::int64_t &sol) {
         if (nb_best_sol == 0 || best_sol >= sol) {
             return;
         }
-        const std::int32_t index = rand() % nb_best_sol;
+        const std::int32_t index = random_draw() % nb_best_sol;
         const std::int64_t a = moving_listS[index];
         const std::int64_t b = moving_listVS[index];
         // Counts as they are before the swap. The +2: once a has left S, b counts one neighbour

@@ -42,7 +42,7 @@ void replace_worst(const std::int32_t *offspring, std::int64_t offspring_sol) {
     std::int64_t worst_sol = 0;
     const std::int32_t worst_nb = find_worst(worst_index, worst_sol);
     if (offspring_sol < worst_sol) {
-        const std::int32_t remove_node = worst_index[rand() % worst_nb];
+        const std::int32_t remove_node = worst_index[random_draw() % worst_nb];
         copy_membership(popPool[remove_node], offspring);
         popSol[remove_node] = offspring_sol;
     }
@@ -100,8 +100,8 @@ void choose_parent() {
         std::int32_t m = 0;
         std::int32_t n = 0;
         while (m == n || m == t || n == t) {
-            m = rand() % p;
-            n = rand() % p;
+            m = random_draw() % p;
+            n = random_draw() % p;
         }
         const std::int32_t winner = popSol[m] > popSol[n] ? n : m;
         if (num == 0) {

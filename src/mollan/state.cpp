@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/clock.h"
 #include "common/defs.h"
 #include "common/fatal.h"
 #include "common/graph.h"
@@ -86,7 +87,7 @@ void free_memory() {
 
 void restart_set(std::int32_t *set) {
     for (std::int64_t i = 0; i < nbNodes; i++) {
-        set[i] = rand() % 2;
+        set[i] = random_draw() % 2;
     }
 }
 

@@ -37,7 +37,7 @@ void read_graph(const char *filename);
 // leaves every pointer null and every counter 0.
 void free_memory();
 
-// Overwrites set[0 .. nbNodes) in ascending order with rand() % 2, one draw per vertex. The
+// Overwrites set[0 .. nbNodes) in ascending order with random_draw() % 2, one draw per vertex. The
 // result may leave a side with volume 0.
 void restart_set(std::int32_t *set);
 

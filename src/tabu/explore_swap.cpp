@@ -49,7 +49,7 @@ void local_optimal_exploring_SWAP(const std::int32_t &strength) {
             }
         }
         if (nb_best_sol > 0) {
-            const std::int32_t index = rand() % nb_best_sol;
+            const std::int32_t index = random_draw() % nb_best_sol;
             swap_nodes(set, moving_listS[index], moving_listVS[index]);
             sol = objective_value(cG, volumeS, volumeVS);
         }

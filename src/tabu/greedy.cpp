@@ -119,7 +119,7 @@ void generate_elite_sol() {
             if (best_sol >= sol || nb_best_sol <= 0) {
                 break;
             }
-            const std::int32_t index = rand() % nb_best_sol;
+            const std::int32_t index = random_draw() % nb_best_sol;
             const std::int64_t add_pos = adding_pos[index];
             const std::int64_t add_node = adding_node[index];
             sol = best_sol;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-// Puts one random vertex alone in S (one rand() draw), rebuilds the state for it (setVS in
+// Puts one random vertex alone in S (one random_draw() draw), rebuilds the state for it (setVS in
 // increasing order) and sets sol to MAX_INT: the single-vertex start is never a result.
 void generate_initialize(std::int32_t *set, std::int64_t &sol);
 

@@ -73,10 +73,10 @@ void cut_neighboring_tabu_search() {
         std::int64_t v;
         if ((tabu_nb_best > 0 && tabu_best_sol < sol && tabu_best_sol < globalBestSol) ||
             nb_best == 0) {
-            v = tabu_adding_list[rand() % tabu_nb_best];
+            v = tabu_adding_list[random_draw() % tabu_nb_best];
             sol = tabu_best_sol;
         } else {
-            v = adding_list[rand() % nb_best];
+            v = adding_list[random_draw() % nb_best];
             sol = best_sol;
         }
         if (set[v] == 1) {

@@ -143,13 +143,13 @@ TEST_F(State, StampedAgesEqualLiteralAges) {
     initialize(setFlag, objective_value(1, 3, 3));
     clear_node_weights();
     std::vector<std::int32_t> literal(4, 0);
-    srand(12);
+    seed_random(12);
     for (int step = 0; step < 2000; step++) {
-        if (rand() % 50 == 0) {
+        if (random_draw() % 50 == 0) {
             clear_node_weights();
             std::fill(literal.begin(), literal.end(), 0);
         } else {
-            std::int64_t v = rand() % 4;
+            std::int64_t v = random_draw() % 4;
             set_node_weight(v);
             for (auto &age : literal) {
                 age++;
@@ -164,11 +164,11 @@ TEST_F(State, StampedAgesEqualLiteralAges) {
 
 // A random graph with some vertices of degree 0; simple and symmetric.
 std::string random_graph(int n, int edges, unsigned seed_value) {
-    srand(seed_value);
+    seed_random(seed_value);
     std::vector<std::set<int>> adj(n);
     int made = 0;
     while (made < edges) {
-        int a = rand() % (n - n / 10), b = rand() % (n - n / 10);
+        int a = random_draw() % (n - n / 10), b = random_draw() % (n - n / 10);
         if (a != b && adj[a].insert(b).second) {
             adj[b].insert(a);
             made++;
@@ -191,15 +191,15 @@ TEST_F(State, IncrementalStateEqualsRebuildAfterLongRandomSequences) {
         load(random_graph(60, 150 + 40 * (int)g, 100 + g));
         std::vector<std::int32_t> copy(nbNodes);
         for (std::int64_t i = 0; i < nbNodes; i++) {
-            setFlag[i] = rand() % 2;
+            setFlag[i] = random_draw() % 2;
         }
         setFlag[0] = 0;
         setFlag[1] = 1;
         rebuild_state(setFlag);
         for (int step = 0; step < 3000; step++) {
-            if (rand() % 4 == 0 && cG > 0) {
+            if (random_draw() % 4 == 0 && cG > 0) {
                 // swap the ends of a random cut edge
-                std::int64_t x = setCut[rand() % sizeCut];
+                std::int64_t x = setCut[random_draw() % sizeCut];
                 std::int64_t y = -1;
                 for (std::int64_t j = 0; j < adjacLength[x]; j++) {
                     if (setFlag[adjacTable[x][j]] != setFlag[x]) {
@@ -210,7 +210,7 @@ TEST_F(State, IncrementalStateEqualsRebuildAfterLongRandomSequences) {
                 std::int64_t a = setFlag[x] == 0 ? x : y, b = setFlag[x] == 0 ? y : x;
                 swap_nodes(setFlag, a, b);
             } else {
-                std::int64_t v = rand() % nbNodes;
+                std::int64_t v = random_draw() % nbNodes;
                 if (!move_keeps_sides(setFlag, v, adjacLength[v])) {
                     continue;
                 }

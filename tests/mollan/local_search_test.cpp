@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <random>
 
+#include "common/clock.h"
+
 #include "mollan/local_search.h"
 #include "mollan/operators.h"
 #include "mollan_fixture.h"
@@ -54,7 +56,7 @@ void skip_one_restart() {
     std::vector<std::int32_t> set((size_t)nbNodes);
     do {
         for (auto &x : set) {
-            x = rand() % 2;
+            x = random_draw() % 2;
         }
     } while (!recount(set).valid());
 }
@@ -72,10 +74,10 @@ TEST_F(MollanLocalSearchTest, AtTheirLocalOptimumBothReturnTheArrayAfterOneResta
             globalBestSol = member_sol;
             globalTime = 7.5;
             std::fill(globalsetFlag, globalsetFlag + nbNodes, 9);
-            srand(seed);
+            seed_random(seed);
             skip_one_restart();
-            const int next = rand();
-            srand(seed);
+            const int next = random_draw();
+            seed_random(seed);
             const long long readings_before = clock_readings();
             if (rls) {
                 RLS(member.data(), member_sol);
@@ -84,7 +86,7 @@ TEST_F(MollanLocalSearchTest, AtTheirLocalOptimumBothReturnTheArrayAfterOneResta
             }
             EXPECT_EQ(member, optimum);
             EXPECT_EQ(member_sol, 1428571428);
-            EXPECT_EQ(rand(), next) << "the passes draw nothing; one restart is drawn";
+            EXPECT_EQ(random_draw(), next) << "the passes draw nothing; one restart is drawn";
             // LS: the time test after the restart. RLS: the alternation's time test, then the
             // one after the restart; running the 1000000 alternations out would read it each.
             EXPECT_EQ(clock_readings() - readings_before, rls ? 2 : 1);
@@ -112,7 +114,7 @@ TEST_F(MollanLocalSearchTest, ReturnLocalOptimaNoWorseThanTheStartAndRecordTheRu
             std::int64_t member_sol = 0;
             initial_sol(member.data(), member_sol);
             const std::int64_t start_sol = member_sol;
-            srand((unsigned)graph);
+            seed_random((unsigned)graph);
             if (rls) {
                 RLS(member.data(), member_sol);
             } else {
@@ -146,7 +148,7 @@ TEST_F(MollanLocalSearchTest, AfterTheTimeLimitTheFirstDescentStillMakesOneMoveP
         const std::vector<std::int32_t> start = member;
         std::int64_t member_sol = 0;
         initial_sol(member.data(), member_sol);
-        srand(1);
+        seed_random(1);
         if (rls) {
             RLS(member.data(), member_sol);
         } else {
@@ -212,7 +214,7 @@ TEST_F(MollanLocalSearchTest, RlsEarlyEndGivesTheArrayStateAndDrawsOfTheAlternat
                 globalBestSol = MAX_INT;
                 results[literal] = initial;
                 initial_sol(results[literal].data(), sols[literal]);
-                srand((unsigned)(graph * 100 + start));
+                seed_random((unsigned)(graph * 100 + start));
                 if (literal == 1) {
                     literal_rls(results[literal].data(), sols[literal], 50);
                 } else {
@@ -220,7 +222,7 @@ TEST_F(MollanLocalSearchTest, RlsEarlyEndGivesTheArrayStateAndDrawsOfTheAlternat
                 }
                 states[literal] = snapshot();
                 for (int &draw : next_draws[literal]) {
-                    draw = rand();
+                    draw = random_draw();
                 }
             }
             EXPECT_EQ(results[0], results[1]);
@@ -242,7 +244,7 @@ TEST_F(MollanLocalSearchTest, RestartsWithASideOfVolumeZeroAreDrawnAgain) {
         std::vector<std::int32_t> member = {0, 1, 1, 0, 0, 0, 0, 0, 0, 0};
         std::int64_t member_sol = 0;
         initial_sol(member.data(), member_sol);
-        srand(seed);
+        seed_random(seed);
         if (seed % 2 == 0) {
             LS(member.data(), member_sol);
         } else {

@@ -5,6 +5,8 @@
 #include <random>
 #include <regex>
 
+#include "common/clock.h"
+
 #include "mollan/population.h"
 #include "mollan_fixture.h"
 
@@ -30,7 +32,7 @@ std::string run_mollan() {
 TEST_F(MollanLoopTest, WithRunTimeZeroNoGenerationRunsAndThePopulationBestIsTheResult) {
     load(twoTriangles);
     start_clock(0);
-    srand(4);
+    seed_random(4);
     std::string out = run_mollan();
     char expected[200];
     snprintf(expected, sizeof expected,
@@ -61,7 +63,7 @@ TEST_F(MollanLoopTest, GenerationsKeepThePopulationValidAndTheBestExact) {
         for (unsigned seed = 1; seed <= 2; seed++) {
             // 1 s of run time at 50 microseconds per reading: 20000 readings
             start_clock(1, 50000);
-            srand(seed);
+            seed_random(seed);
             globalTime = -1.0;
             std::fill(mom, mom + nbNodes, 7);
             run_mollan();
@@ -88,7 +90,7 @@ TEST_F(MollanLoopTest, ARunThatNeverBeatsConductanceOneLeavesTheBestAndItsTimeAl
     // On the path 0 - 1 - 2 every bipartition has conductance 1.
     load("3 2\n2\n1 3\n2\n");
     start_clock(1, 200000);
-    srand(2);
+    seed_random(2);
     globalTime = 4.25;
     run_mollan();
     EXPECT_EQ(globalBestSol, MAX_INT);

@@ -5,6 +5,8 @@
 #include <random>
 #include <set>
 
+#include "common/clock.h"
+
 #include "mollan/operators.h"
 #include "mollan_fixture.h"
 
@@ -66,7 +68,7 @@ TEST_F(MollanOperatorsTest, StateAfterAnySequenceOfMovesEqualsARebuild) {
     for (int graph = 0; graph < 30; graph++) {
         SCOPED_TRACE("graph " + std::to_string(graph));
         load(random_graph_text(4 + graph % 9, 0.2 + 0.05 * (graph % 6), gen));
-        srand((unsigned)graph);
+        seed_random((unsigned)graph);
         // time up at once: every call applies at most one move
         start_clock(-1);
         std::vector<std::int32_t> set = random_valid_set(gen);
@@ -108,7 +110,7 @@ TEST_F(MollanOperatorsTest, EachOperatorIsAStrictDescentToALocalOptimumOfItsKind
                 const std::int64_t start_sol = sol;
                 const std::int64_t best_neighbour =
                     swap ? best_cut_edge_swap(set) : best_single_move(set);
-                srand((unsigned)(graph * 10 + start));
+                seed_random((unsigned)(graph * 10 + start));
                 if (swap) {
                     move_operator_SWAP(set.data(), sol);
                 } else {
@@ -159,15 +161,15 @@ TEST_F(MollanOperatorsTest, APassThatAppliesNothingDrawsNothingAndReadsNoClock) 
             std::int64_t sol = 0;
             initial_sol(set.data(), sol);
             const std::int64_t start_sol = sol;
-            srand(5);
-            const int first = rand();
-            srand(5);
+            seed_random(5);
+            const int first = random_draw();
+            seed_random(5);
             if (swap) {
                 move_operator_SWAP(set.data(), sol);
             } else {
                 move_operator_ADD(set.data(), sol);
             }
-            EXPECT_EQ(rand(), first) << "no draw";
+            EXPECT_EQ(random_draw(), first) << "no draw";
             EXPECT_TRUE(objectiveAtReading.empty()) << "no clock reading";
             EXPECT_EQ(set, c.set);
             EXPECT_EQ(sol, start_sol);
@@ -197,7 +199,7 @@ TEST_F(MollanOperatorsTest, AddNeverLeavesASideEmptyOrWithoutVolume) {
             std::vector<std::int32_t> set = c.set;
             std::int64_t sol = 0;
             initial_sol(set.data(), sol);
-            srand(3);
+            seed_random(3);
             move_operator_ADD(set.data(), sol);
             Recount r = recount(set);
             EXPECT_TRUE(r.valid());
@@ -274,9 +276,9 @@ TEST_F(MollanOperatorsTest, TiesAreKeptInEnumerationOrderUpToTheCapacityAndDrawn
                 c.swap ? path_units_start(c.size) : matching_start(c.size);
             std::int64_t sol = 0;
             initial_sol(set.data(), sol);
-            srand(seed);
-            const int index = rand() % c.kept_ties;
-            srand(seed);
+            seed_random(seed);
+            const int index = random_draw() % c.kept_ties;
+            seed_random(seed);
             start_clock(-1); // one move only
             if (c.swap) {
                 move_operator_SWAP(set.data(), sol);

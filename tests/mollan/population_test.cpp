@@ -4,6 +4,8 @@
 #include <random>
 #include <set>
 
+#include "common/clock.h"
+
 #include "mollan/population.h"
 #include "mollan_fixture.h"
 
@@ -39,7 +41,7 @@ TEST_F(MollanPopulationTest, EveryMemberHoldsTwoSidesOfPositiveVolumeAndItsOwnOb
         for (unsigned seed = 1; seed <= 3; seed++) {
             start_clock(c.limit);
             globalBestSol = MAX_INT;
-            srand(seed);
+            seed_random(seed);
             generate_pop();
             expect_population_valid();
             std::int64_t best = MAX_INT;
@@ -60,7 +62,7 @@ TEST_F(MollanPopulationTest, WithRunTimeZeroEveryMemberIsDrawnOnce) {
     load(random_graph_text(40, 0.1, gen));
     start_clock(0);
     globalBestSol = MAX_INT;
-    srand(9);
+    seed_random(9);
     generate_pop();
     EXPECT_EQ(ps, 0.25) << "the last member was drawn at 0.5 only";
     expect_population_valid();
@@ -87,7 +89,7 @@ TEST_F(MollanPopulationTest, ChooseParentNeverCopiesTheSameMemberIntoBoth) {
         label_members(sols);
         std::set<std::int32_t> moms;
         for (unsigned seed = 1; seed <= 300; seed++) {
-            srand(seed);
+            seed_random(seed);
             choose_parent();
             EXPECT_NE(mom[0], dad[0]);
             EXPECT_NE(mom[0], 99);
@@ -101,7 +103,7 @@ TEST_F(MollanPopulationTest, ChooseParentNeverCopiesTheSameMemberIntoBoth) {
 TEST_F(MollanPopulationTest, CrossoverExchangesAPrefixOfOneToNMinusOneEntries) {
     load("2 1\n2\n1\n");
     for (unsigned seed = 1; seed <= 50; seed++) {
-        srand(seed);
+        seed_random(seed);
         mom[0] = 0;
         mom[1] = 1;
         dad[0] = 1;
@@ -117,7 +119,7 @@ TEST_F(MollanPopulationTest, CrossoverExchangesAPrefixOfOneToNMinusOneEntries) {
     load(twoTriangles);
     std::set<int> lengths;
     for (unsigned seed = 1; seed <= 100; seed++) {
-        srand(seed);
+        seed_random(seed);
         std::fill(mom, mom + 6, 0);
         std::fill(dad, dad + 6, 1);
         crossover();
@@ -194,7 +196,7 @@ TEST_F(MollanPopulationTest, UpdatePopReplacesAWorstMemberOnlyByABetterNewObject
         dad[0] = 2000;
         solMom = c.sol_mom;
         solDad = c.sol_dad;
-        srand(1);
+        seed_random(1);
         update_pop();
         std::vector<std::int64_t> expected = sols;
         std::vector<std::int32_t> labels((size_t)p);
@@ -226,9 +228,9 @@ TEST_F(MollanPopulationTest, AmongMembersTiedForTheWorstTheReplacedOneIsDrawnUni
         label_members(sols);
         solMom = 500;
         solDad = 100; // a duplicate
-        srand(seed);
-        const int expected = worst[(size_t)(rand() % 3)];
-        srand(seed);
+        seed_random(seed);
+        const int expected = worst[(size_t)(random_draw() % 3)];
+        seed_random(seed);
         update_pop();
         for (std::int32_t i = 0; i < p; i++) {
             EXPECT_EQ(popSol[i], i == expected ? 500 : sols[(size_t)i]);

@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "common/clock.h"
+
 #include "mollan/state.h"
 #include "mollan_fixture.h"
 
@@ -78,18 +80,18 @@ TEST_F(MollanStateTest, SideWithoutVolumeEndsTheProcess) {
 TEST_F(MollanStateTest, RestartSetDrawsOneBitPerVertexAndTouchesNothingElse) {
     load(twoTriangles);
     std::vector<std::int32_t> buffer(8, 7); // a sentinel on each side of the 6 entries
-    srand(42);
+    seed_random(42);
     restart_set(buffer.data() + 1);
-    srand(42);
+    seed_random(42);
     for (int i = 0; i < 6; i++) {
-        EXPECT_EQ(buffer[i + 1], rand() % 2);
+        EXPECT_EQ(buffer[i + 1], random_draw() % 2);
     }
-    const int next = rand();
+    const int next = random_draw();
     EXPECT_EQ(buffer[0], 7);
     EXPECT_EQ(buffer[7], 7);
-    srand(42);
+    seed_random(42);
     restart_set(buffer.data() + 1);
-    EXPECT_EQ(rand(), next) << "exactly one draw per vertex";
+    EXPECT_EQ(random_draw(), next) << "exactly one draw per vertex";
 }
 
 TEST_F(MollanStateTest, ReaderTakesIdsAs32BitAndHasItsOwnOpenFailure) {

@@ -97,9 +97,9 @@ TEST_F(SeededStart, IsTheFullRebuildOfThePartitionAndTheRunsFirstBest) {
         degvtoS[i] = 99;
     }
     use_scripted_clock(1000000); // 1 ms per reading
-    srand(5);
-    const int first_draw = rand();
-    srand(5);
+    seed_random(5);
+    const int first_draw = random_draw();
+    seed_random(5);
     start_run();
     initialize_metis_input();
 
@@ -115,7 +115,7 @@ TEST_F(SeededStart, IsTheFullRebuildOfThePartitionAndTheRunsFirstBest) {
     for (std::int64_t v = 0; v < nbNodes; v++) {
         EXPECT_EQ(node_age(v), 0) << v; // the start moves no vertex
     }
-    EXPECT_EQ(rand(), first_draw); // and draws no random number
+    EXPECT_EQ(random_draw(), first_draw); // and draws no random number
 
     Snapshot start = snapshot();
     EXPECT_EQ(start.setFlag, std::vector<std::int32_t>({0, 0, 1, 1, 1, 1}));
@@ -157,9 +157,9 @@ TEST_F(SeededStart, ZeroTimeRunIsThePartition) {
     load(two_triangles, "001111");
     runTime = 0;
     use_scripted_clock(1000000);
-    srand(9);
-    const int first_draw = rand();
-    srand(9);
+    seed_random(9);
+    const int first_draw = random_draw();
+    seed_random(9);
     testing::internal::CaptureStdout();
     Tavrix();
     std::string out = testing::internal::GetCapturedStdout();
@@ -169,7 +169,7 @@ TEST_F(SeededStart, ZeroTimeRunIsThePartition) {
     EXPECT_EQ(globalTime, 0.001);
     EXPECT_EQ(std::vector<std::int32_t>(globalsetFlag, globalsetFlag + nbNodes),
               std::vector<std::int32_t>(metisFlag, metisFlag + nbNodes));
-    EXPECT_EQ(rand(), first_draw);
+    EXPECT_EQ(random_draw(), first_draw);
 }
 
 TEST_F(SeededStart, NoRunEndsWorseThanThePartition) {
@@ -197,7 +197,7 @@ TEST_F(SeededStart, NoRunEndsWorseThanThePartition) {
             load(c.graph, c.sides);
             use_scripted_clock(200000); // 0.2 ms per reading: a run lasts about 5000 readings
             runTime = 1;
-            srand(run_seed);
+            seed_random(run_seed);
             testing::internal::CaptureStdout();
             Tavrix();
             testing::internal::GetCapturedStdout();

@@ -25,11 +25,12 @@ void load(const std::string &text) {
     load_graph_text(text);
 }
 
-// Number of rand() calls made since srand(seed_value), given the value the next call returns.
+// Number of random_draw() calls made since seed_random(seed_value), given the value the next call
+// returns.
 int draws_since(unsigned seed_value, int next_value) {
-    srand(seed_value);
+    seed_random(seed_value);
     for (int k = 0; k < 10000000; k++) {
-        if (rand() == next_value) {
+        if (random_draw() == next_value) {
             return k;
         }
     }
@@ -81,15 +82,15 @@ TEST(QuickSort, OrderOfEqualAges) {
 }
 
 TEST(QuickSort, SameOrderAsTheRecursivePartitionSort) {
-    srand(5);
+    seed_random(5);
     for (int round = 0; round < 300; round++) {
-        int n = 1 + rand() % 200;
-        int distinct = 1 + rand() % 12;
+        int n = 1 + random_draw() % 200;
+        int distinct = 1 + random_draw() % 12;
         std::vector<std::int32_t> nod(n), wei(n);
         for (int i = 0; i < n; i++) {
             nod[i] = i;
             // mostly the largest age, as after a tabu phase, plus a few smaller ones
-            wei[i] = rand() % 3 == 0 ? rand() % distinct : distinct;
+            wei[i] = random_draw() % 3 == 0 ? random_draw() % distinct : distinct;
         }
         std::vector<std::int32_t> ref_nod = nod, ref_wei = wei;
         reference_sort(ref_nod.data(), ref_wei.data(), 0, n - 1);
@@ -133,10 +134,10 @@ class Engine : public ::testing::Test {
         read_run_clock(&startTime);
     }
     void start_random(unsigned seed_value) {
-        srand(seed_value);
+        seed_random(seed_value);
         std::vector<std::int32_t> m(nbNodes);
         for (auto &x : m) {
-            x = rand() % 2;
+            x = random_draw() % 2;
         }
         m[0] = 0;
         m[1] = 1;
@@ -172,9 +173,9 @@ TEST_F(Engine, TabuPhaseEdgeCases) {
     // D <= 0: no move and no draw
     start_from({0, 0, 1, 1});
     D = 0;
-    srand(11);
+    seed_random(11);
     cut_neighboring_tabu_search();
-    EXPECT_EQ(draws_since(11, rand()), 0);
+    EXPECT_EQ(draws_since(11, random_draw()), 0);
     free_memory();
     // two vertices, one per side: no vertex can move, and the phase ends at once
     load("2 1\n2\n1\n");
@@ -192,12 +193,12 @@ TEST_F(Engine, ComponentsKeepTheStateConsistentAndReproducible) {
     std::string graph;
     {
         // two dense clusters joined by a few edges, plus a vertex without neighbours
-        srand(3);
+        seed_random(3);
         const int n = 80;
         std::vector<std::set<int>> adj(n);
         for (int e = 0; e < 400; e++) {
-            int a = rand() % 79, b = rand() % 79;
-            if ((a < 40) != (b < 40) && rand() % 10 != 0) {
+            int a = random_draw() % 79, b = random_draw() % 79;
+            if ((a < 40) != (b < 40) && random_draw() % 10 != 0) {
                 continue;
             }
             if (a != b) {
@@ -229,7 +230,7 @@ TEST_F(Engine, ComponentsKeepTheStateConsistentAndReproducible) {
             const std::int64_t moves_before = moveCounter;
             clear_node_weights();
             L = 12;
-            srand(99);
+            seed_random(99);
             switch (component) {
             case TABU:
                 cut_neighboring_tabu_search();
@@ -245,7 +246,7 @@ TEST_F(Engine, ComponentsKeepTheStateConsistentAndReproducible) {
                 EXPECT_EQ(moveCounter - moves_before, 12);
                 break;
             }
-            const int next = rand();
+            const int next = random_draw();
             if (component != ESCAPE) {
                 EXPECT_LE(localBestSol, before);
             }
@@ -273,7 +274,7 @@ TEST_F(Engine, ExplorationsWithoutAnyMove) {
     load("4 2\n2\n1\n4\n3\n");
     start_from({0, 0, 1, 1});
     w = 5;
-    srand(1);
+    seed_random(1);
     local_optimal_exploring_SWAP(L = 3);
     EXPECT_EQ(w, 0); // the start's 0 beats the run's MAX_INT
     EXPECT_EQ(localBestSol, 0);
@@ -281,7 +282,7 @@ TEST_F(Engine, ExplorationsWithoutAnyMove) {
     EXPECT_EQ(w, 1); // no improvement now: one stagnation
     local_optimal_exploring_ADD(L = 0);
     EXPECT_EQ(w, 2);
-    EXPECT_EQ(draws_since(1, rand()), 0);
+    EXPECT_EQ(draws_since(1, random_draw()), 0);
     EXPECT_EQ(setFlag[0], 0);
     EXPECT_EQ(setFlag[2], 1);
     // escaping on two vertices cannot move either one and must not draw forever
@@ -296,7 +297,7 @@ TEST_F(Engine, GreedyStartPrintsOneLinePerConstruction) {
     load("6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n");
     start_run();
     runTime = 1000;
-    srand(4);
+    seed_random(4);
     testing::internal::CaptureStdout();
     generate_elite_sol();
     std::vector<std::string> lines = split_lines(testing::internal::GetCapturedStdout());
@@ -328,7 +329,7 @@ TEST_F(Engine, StarWithoutAnyImprovingMoveStillStarts) {
     load("6 4\n2 3 4 5\n1\n1\n1\n1\n\n");
     for (unsigned s = 0; s < 20; s++) {
         start_run();
-        srand(s);
+        seed_random(s);
         testing::internal::CaptureStdout();
         generate_elite_sol();
         testing::internal::GetCapturedStdout();
@@ -353,7 +354,7 @@ TEST_F(Engine, SeededRunUnderScriptedClockIsReproducible) {
     for (int repeat = 0; repeat < 2; repeat++) {
         use_scripted_clock(200000); // 0.2 ms per reading: the run lasts 5000 readings
         runTime = 1;
-        srand(2024);
+        seed_random(2024);
         testing::internal::CaptureStdout();
         Tavrix();
         std::string out = testing::internal::GetCapturedStdout();
@@ -376,7 +377,7 @@ TEST_F(Engine, ZeroTimeRunIsTheGreedyStart) {
     load("6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n");
     runTime = 0;
     use_scripted_clock(1000000000);
-    srand(8);
+    seed_random(8);
     testing::internal::CaptureStdout();
     Tavrix();
     std::string out = testing::internal::GetCapturedStdout();
@@ -398,7 +399,7 @@ TEST_F(Engine, ShortRunsOnBenchmarkGraphsImproveOnTheirStart) {
         SCOPED_TRACE(name);
         load_graph_path(file);
         runTime = 1;
-        srand(77);
+        seed_random(77);
         testing::internal::CaptureStdout();
         Tavrix();
         std::string out = testing::internal::GetCapturedStdout();
