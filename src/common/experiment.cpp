@@ -183,14 +183,14 @@ int run_experiment(const char *instance_name,
     }
     read_inputs(instancePath.c_str());
 
-    auto *rec_sol = (std::int64_t *)checked_alloc(nbRepeat, 8, "rec_sol");
-    auto *rec_time = (double *)checked_alloc(nbRepeat, 8, "rec_time");
+    auto *rec_sol = checked_alloc<std::int64_t>(nbRepeat, "rec_sol");
+    auto *rec_time = checked_alloc<double>(nbRepeat, "rec_time");
     const std::string partitionDir = std::string("./partitions/") + data_set;
     const bool keep_partition = is_directory(partitionDir);
     std::int32_t *best_membership = nullptr;
     std::int64_t best_kept = MAX_INT;
     if (keep_partition) {
-        best_membership = (std::int32_t *)checked_alloc(nbNodes, 4, "the best bipartition");
+        best_membership = checked_alloc<std::int32_t>(nbNodes, "the best bipartition");
     }
 
     fprintf(statistic, "maximum run time=%d(s), number of repeat=%d\n", runTime, nbRepeat);

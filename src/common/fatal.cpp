@@ -43,7 +43,7 @@ void fatal_input(const char *path, long long line, const char *format, ...) {
     exit(-1);
 }
 
-void *checked_alloc(long long count, long long size, const char *what) {
+void *checked_alloc_bytes(long long count, long long size, const char *what) {
     if (count <= 0) {
         return nullptr;
     }

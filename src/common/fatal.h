@@ -13,5 +13,11 @@
 // "<path>:<line>: <problem>" (or "<path>: <problem>" when line is 0) to stderr, exit(-1)
 [[noreturn]] void fatal_input(const char *path, long long line, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
-// checked allocation of count entries of size bytes; a failure names what was allocated
-void *checked_alloc(long long count, long long size, const char *what);
+// checked allocation of count entries of size bytes (null for count <= 0); a failure names the
+// graph file and what was allocated, and ends the process with status 255
+void *checked_alloc_bytes(long long count, long long size, const char *what);
+
+// checked_alloc_bytes for count entries of type T, released with free
+template <typename T> T *checked_alloc(long long count, const char *what) {
+    return static_cast<T *>(checked_alloc_bytes(count, (long long)sizeof(T), what));
+}

@@ -120,11 +120,10 @@ bool has_text(const char *line, long long length) {
 void check_symmetry(const std::int64_t *offsets, long long header_line) {
     std::int64_t total = offsets[nbNodes];
     std::int64_t *listed_by_start = readerListedByStart =
-        (std::int64_t *)checked_alloc(nbNodes + 1, 8, "the symmetry check");
+        checked_alloc<std::int64_t>(nbNodes + 1, "the symmetry check");
     std::int64_t *listed_by = readerListedBy =
-        (std::int64_t *)checked_alloc(total, 8, "the symmetry check");
-    std::int64_t *mark = readerMarks =
-        (std::int64_t *)checked_alloc(nbNodes, 8, "the symmetry check");
+        checked_alloc<std::int64_t>(total, "the symmetry check");
+    std::int64_t *mark = readerMarks = checked_alloc<std::int64_t>(nbNodes, "the symmetry check");
     for (std::int64_t i = 0; i <= nbNodes; i++) {
         listed_by_start[i] = 0;
     }
@@ -233,9 +232,9 @@ void load_graph(const char *filename, const GraphReadMode &mode) {
     graphDensity = (double)nbEdges / (double)completeEdges;
 
     std::int64_t *offsets = readerOffsets =
-        (std::int64_t *)checked_alloc(nbNodes + 1, 8, "the vertex offsets");
+        checked_alloc<std::int64_t>(nbNodes + 1, "the vertex offsets");
     std::int64_t *last_seen = readerMarks =
-        (std::int64_t *)checked_alloc(nbNodes, 8, "the duplicate check");
+        checked_alloc<std::int64_t>(nbNodes, "the duplicate check");
     for (std::int64_t i = 0; i < nbNodes; i++) {
         last_seen[i] = -1;
     }
@@ -295,8 +294,8 @@ void load_graph(const char *filename, const GraphReadMode &mode) {
                 filename, (long long)nbEdges, (long long)(entries / 2));
     }
 
-    adjacTable = (std::int64_t **)checked_alloc(nbNodes, sizeof(std::int64_t *), "adjacTable");
-    adjacLength = (std::int64_t *)checked_alloc(nbNodes, 8, "adjacLength");
+    adjacTable = checked_alloc<std::int64_t *>(nbNodes, "adjacTable");
+    adjacLength = checked_alloc<std::int64_t>(nbNodes, "adjacLength");
     for (std::int64_t i = 0; i < nbNodes; i++) {
         adjacLength[i] = offsets[i + 1] - offsets[i];
         adjacTable[i] = adjacLength[i] == 0 ? nullptr : adjacencyBlock + offsets[i];

@@ -34,15 +34,15 @@ void read_graph(const char *filename) {
 }
 
 void allocate_partition_state() {
-    setFlag = (std::int32_t *)checked_alloc(nbNodes, 4, "setFlag");
-    globalsetFlag = (std::int32_t *)checked_alloc(nbNodes, 4, "globalsetFlag");
-    degvtoS = (std::int64_t *)checked_alloc(nbNodes, 8, "degvtoS");
-    degvtoVS = (std::int64_t *)checked_alloc(nbNodes, 8, "degvtoVS");
-    setVS = (std::int64_t *)checked_alloc(nbNodes, 8, "setVS");
-    setCut = (std::int64_t *)checked_alloc(nbNodes, 8, "setCut");
-    posCut = (std::int64_t *)checked_alloc(nbNodes, 8, "posCut");
-    moveStamp = (std::int64_t *)checked_alloc(nbNodes, 8, "weiNodes");
-    tabuTenure = (std::int32_t *)checked_alloc(nbNodes, 4, "tabuTenure");
+    setFlag = checked_alloc<std::int32_t>(nbNodes, "setFlag");
+    globalsetFlag = checked_alloc<std::int32_t>(nbNodes, "globalsetFlag");
+    degvtoS = checked_alloc<std::int64_t>(nbNodes, "degvtoS");
+    degvtoVS = checked_alloc<std::int64_t>(nbNodes, "degvtoVS");
+    setVS = checked_alloc<std::int64_t>(nbNodes, "setVS");
+    setCut = checked_alloc<std::int64_t>(nbNodes, "setCut");
+    posCut = checked_alloc<std::int64_t>(nbNodes, "posCut");
+    moveStamp = checked_alloc<std::int64_t>(nbNodes, "weiNodes");
+    tabuTenure = checked_alloc<std::int32_t>(nbNodes, "tabuTenure");
     for (std::int64_t i = 0; i < nbNodes; i++) {
         moveStamp[i] = 0;
     }

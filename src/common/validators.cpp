@@ -37,8 +37,8 @@ void check_sol(const std::int32_t *set, const std::int64_t &sol) {
         printf("cG=%lld, cG_check=%lld\n", (long long)cG, (long long)cG_check);
         fatal("Error cG in check_sol()\n");
     }
-    auto *deg_s = (std::int64_t *)checked_alloc(nbNodes, 8, "check_sol");
-    auto *deg_vs = (std::int64_t *)checked_alloc(nbNodes, 8, "check_sol");
+    auto *deg_s = checked_alloc<std::int64_t>(nbNodes, "check_sol");
+    auto *deg_vs = checked_alloc<std::int64_t>(nbNodes, "check_sol");
     for (std::int64_t i = 0; i < nbNodes; i++) {
         deg_s[i] = 0;
         deg_vs[i] = 0;
@@ -67,7 +67,7 @@ void check_sol(const std::int32_t *set, const std::int64_t &sol) {
     }
     // Vertex ids are distinct, so any sort gives the order of the exchange sort.
     std::sort(setVS, setVS + sizeVS);
-    auto *vs_check = (std::int64_t *)checked_alloc(nbNodes, 8, "check_sol");
+    auto *vs_check = checked_alloc<std::int64_t>(nbNodes, "check_sol");
     std::int64_t sizeVS_check = 0;
     for (std::int64_t i = 0; i < nbNodes; i++) {
         if (setFlag[i] == 1) {
@@ -97,8 +97,8 @@ void check_sol(const std::int32_t *set, const std::int64_t &sol) {
     for (std::int64_t t = 0; t < sizeCut; t++) {
         posCut[setCut[t]] = t;
     }
-    auto *cut_check = (std::int64_t *)checked_alloc(nbNodes, 8, "check_sol");
-    auto *pos_check = (std::int64_t *)checked_alloc(nbNodes, 8, "check_sol");
+    auto *cut_check = checked_alloc<std::int64_t>(nbNodes, "check_sol");
+    auto *pos_check = checked_alloc<std::int64_t>(nbNodes, "check_sol");
     std::int64_t size_cut_check = 0;
     for (std::int64_t i = 0; i < nbNodes; i++) {
         pos_check[i] = -1;

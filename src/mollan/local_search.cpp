@@ -35,7 +35,7 @@ void record_run_best(const std::int32_t *set, std::int64_t sol) {
 }
 
 void LS(std::int32_t *member, std::int64_t &member_sol) {
-    auto *set = (std::int32_t *)checked_alloc(nbNodes, 4, "LS");
+    auto *set = checked_alloc<std::int32_t>(nbNodes, "LS");
     copy_membership(set, member);
     std::int64_t sol = member_sol;
     std::int32_t count = 0;
@@ -58,7 +58,7 @@ void LS(std::int32_t *member, std::int64_t &member_sol) {
 }
 
 void RLS(std::int32_t *member, std::int64_t &member_sol) {
-    auto *set = (std::int32_t *)checked_alloc(nbNodes, 4, "RLS");
+    auto *set = checked_alloc<std::int32_t>(nbNodes, "RLS");
     copy_membership(set, member);
     std::int64_t sol = member_sol;
     for (std::int32_t count = 0; count < restartLength;) {

@@ -62,7 +62,7 @@ bool duplicates_member(std::int64_t sol) {
 void generate_pop() {
     // Draws go to a scratch array first: a draw with a side of volume 0 must not overwrite the
     // member's last valid array.
-    auto *drawn = (std::int32_t *)checked_alloc(nbNodes, 4, "generate_pop");
+    auto *drawn = checked_alloc<std::int32_t>(nbNodes, "generate_pop");
     std::int64_t best_sol = MAX_INT;
     for (std::int32_t num_pop = 0; num_pop < p; num_pop++) {
         std::int32_t *member = popPool[num_pop];

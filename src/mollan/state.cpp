@@ -43,16 +43,16 @@ void read_graph(const char *filename) {
 }
 
 void allocate_memory() {
-    setFlag = (std::int32_t *)checked_alloc(nbNodes, 4, "setFlag");
-    globalsetFlag = (std::int32_t *)checked_alloc(nbNodes, 4, "globalsetFlag");
-    mom = (std::int32_t *)checked_alloc(nbNodes, 4, "mom");
-    dad = (std::int32_t *)checked_alloc(nbNodes, 4, "dad");
-    degvtoS = (std::int64_t *)checked_alloc(nbNodes, 8, "degvtoS");
-    degvtoVS = (std::int64_t *)checked_alloc(nbNodes, 8, "degvtoVS");
-    popSol = (std::int64_t *)checked_alloc(p, 8, "popSol");
-    popPool = (std::int32_t **)checked_alloc(p, sizeof(std::int32_t *), "popPool");
+    setFlag = checked_alloc<std::int32_t>(nbNodes, "setFlag");
+    globalsetFlag = checked_alloc<std::int32_t>(nbNodes, "globalsetFlag");
+    mom = checked_alloc<std::int32_t>(nbNodes, "mom");
+    dad = checked_alloc<std::int32_t>(nbNodes, "dad");
+    degvtoS = checked_alloc<std::int64_t>(nbNodes, "degvtoS");
+    degvtoVS = checked_alloc<std::int64_t>(nbNodes, "degvtoVS");
+    popSol = checked_alloc<std::int64_t>(p, "popSol");
+    popPool = checked_alloc<std::int32_t *>(p, "popPool");
     for (std::int32_t i = 0; i < p; i++) {
-        popPool[i] = (std::int32_t *)checked_alloc(nbNodes, 4, "popPool");
+        popPool[i] = checked_alloc<std::int32_t>(nbNodes, "popPool");
     }
 }
 

@@ -45,7 +45,7 @@ void read_metis(const char *filename) {
     if (in == nullptr) {
         fatal("Error in read_metis()-1\n");
     }
-    metisFlag = (std::int32_t *)checked_alloc(nbNodes, 4, "metisFlag");
+    metisFlag = checked_alloc<std::int32_t>(nbNodes, "metisFlag");
 
     static char chunk[1 << 16];
     std::int64_t line = 0;     // number of the current line, counted from 1

@@ -48,7 +48,7 @@ void quick_sort(std::int32_t *nod, std::int32_t *wei, std::int32_t l, std::int32
         return;
     }
     // suffix_max[k] = max(wei[k..r]) of the range being sorted
-    auto *suffix_max = (std::int32_t *)checked_alloc((long long)r - l + 2, 4, "quick_sort");
+    auto *suffix_max = checked_alloc<std::int32_t>((long long)r - l + 2, "quick_sort");
     std::int32_t stack[2 * 64];
     std::int32_t depth = 0;
     for (;;) {
@@ -90,14 +90,14 @@ void quick_sort(std::int32_t *nod, std::int32_t *wei, std::int32_t l, std::int32
 
 void local_optimal_exploring_ADD(const std::int32_t &strength) {
     const std::int32_t n = strength;
-    auto *nod = (std::int32_t *)checked_alloc(n, 4, "the ADD sample");
-    auto *wei = (std::int32_t *)checked_alloc(n, 4, "the ADD sample");
+    auto *nod = checked_alloc<std::int32_t>(n, "the ADD sample");
+    auto *wei = checked_alloc<std::int32_t>(n, "the ADD sample");
     for (std::int32_t i = 0; i < n; i++) {
         nod[i] = (std::int32_t)rand_index(nbNodes);
         wei[i] = node_age(nod[i]);
     }
     quick_sort(nod, wei, 0, n - 1);
-    auto *set = (std::int32_t *)checked_alloc(nbNodes, 4, "the ADD exploration");
+    auto *set = checked_alloc<std::int32_t>(nbNodes, "the ADD exploration");
     memcpy(set, setFlag, (size_t)nbNodes * 4);
     std::int32_t count = 0;
     while (count < strength) {

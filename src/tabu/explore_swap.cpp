@@ -14,7 +14,7 @@ std::int64_t moving_listVS[TIE_CAPACITY];
 } // namespace
 
 void local_optimal_exploring_SWAP(const std::int32_t &strength) {
-    auto *set = (std::int32_t *)checked_alloc(nbNodes, 4, "the SWAP exploration");
+    auto *set = checked_alloc<std::int32_t>(nbNodes, "the SWAP exploration");
     memcpy(set, setFlag, (size_t)nbNodes * 4);
     std::int64_t sol = localBestSol;
     std::int32_t count = 0;

@@ -83,8 +83,8 @@ void take_single_vertex_start(const std::int32_t *last_start) {
 } // namespace
 
 void generate_elite_sol() {
-    auto *set = (std::int32_t *)checked_alloc(nbNodes, 4, "the greedy construction");
-    auto *initial_set = (std::int32_t *)checked_alloc(nbNodes, 4, "the greedy construction");
+    auto *set = checked_alloc<std::int32_t>(nbNodes, "the greedy construction");
+    auto *initial_set = checked_alloc<std::int32_t>(nbNodes, "the greedy construction");
     std::int64_t initial_best = MAX_INT;
     std::int64_t sol = MAX_INT;
     for (std::int32_t nb_sol = 0; nb_sol < 10; nb_sol++) {

@@ -42,7 +42,7 @@ void cut_neighboring_tabu_search() {
     }
     std::int32_t p = 0;
     std::int32_t t = 0;
-    auto *set = (std::int32_t *)checked_alloc(nbNodes, 4, "the tabu phase");
+    auto *set = checked_alloc<std::int32_t>(nbNodes, "the tabu phase");
     memcpy(set, setFlag, (size_t)nbNodes * 4);
     std::int64_t sol = localBestSol;
     std::int32_t iter = 0;
