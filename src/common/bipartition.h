@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "common/defs.h"
+#include "common/graph.h"
+
 // Counters of the working membership array
 extern std::int64_t volumeS, volumeVS; // sum of adjacLength over each side
 extern std::int64_t sizeS, sizeVS;     // number of vertices on each side
@@ -26,3 +29,106 @@ void recount_neighbour_sides(const std::int32_t *set);
 // any other: VS; each cut edge counted once, from its end in S): the first step of every full
 // rebuild and of the result validator.
 void count_sides(const std::int32_t *set);
+
+// Counter-level steps of the moves, shared by kelvane's and morsund's state and by mollan's.
+// Each reads the counters as they are before the move; none touches a neighbour.
+
+// The objective after moving v (of degree `degree`) to the other side. The move must leave both
+// sides with positive volume (move_keeps_sides).
+inline std::int64_t eval_move(const std::int32_t *set, std::int64_t v, std::int64_t degree) {
+    if (set[v] == 1) {
+        return objective_value(cG - degvtoS[v] + degvtoVS[v], volumeS + degree, volumeVS - degree);
+    }
+    return objective_value(cG + degvtoS[v] - degvtoVS[v], volumeS - degree, volumeVS + degree);
+}
+
+// Whether moving v leaves both sides non-empty and of positive volume.
+inline bool move_keeps_sides(const std::int32_t *set, std::int64_t v, std::int64_t degree) {
+    if (set[v] == 1) {
+        return sizeVS > 1 && volumeVS - degree > 0;
+    }
+    return sizeS > 1 && volumeS - degree > 0;
+}
+
+// The cut after exchanging a (in S) with its neighbour b (in VS): the +2 is the edge between
+// them, which stays cut (once a has left S, b counts one neighbour fewer in S, one more in VS).
+inline std::int64_t swap_cut(std::int64_t a, std::int64_t b) {
+    return cG + degvtoS[a] - degvtoVS[a] + degvtoVS[b] - degvtoS[b] + 2;
+}
+
+// The objective after exchanging a (in S) with its neighbour b (in VS). Both volumes stay
+// positive: each side gains the degree of a vertex that has at least this edge.
+inline std::int64_t eval_swap(std::int64_t a, std::int64_t b) {
+    return objective_value(swap_cut(a, b), volumeS + adjacLength[b] - adjacLength[a],
+                           volumeVS + adjacLength[a] - adjacLength[b]);
+}
+
+// The counters of moving v from VS to S (resp. S to VS): volumes, cut, sizes.
+inline void count_move_to_S(std::int64_t v) {
+    const std::int64_t d = adjacLength[v];
+    volumeS += d;
+    volumeVS -= d;
+    cG = cG - degvtoS[v] + degvtoVS[v];
+    sizeS++;
+    sizeVS--;
+}
+
+inline void count_move_to_VS(std::int64_t v) {
+    const std::int64_t d = adjacLength[v];
+    volumeS -= d;
+    volumeVS += d;
+    cG = cG + degvtoS[v] - degvtoVS[v];
+    sizeS--;
+    sizeVS++;
+}
+
+// The counters of exchanging a (in S) with its neighbour b (in VS); the sizes stay.
+inline void count_swap(std::int64_t a, std::int64_t b) {
+    volumeS += adjacLength[b] - adjacLength[a];
+    volumeVS += adjacLength[a] - adjacLength[b];
+    cG = swap_cut(a, b);
+}
+
+// The neighbour counts after v has joined S (resp. VS).
+inline void shift_neighbours_to_S(std::int64_t v) {
+    const std::int64_t *neighbours = adjacTable[v];
+    for (std::int64_t j = 0; j < adjacLength[v]; j++) {
+        degvtoS[neighbours[j]]++;
+        degvtoVS[neighbours[j]]--;
+    }
+}
+
+inline void shift_neighbours_to_VS(std::int64_t v) {
+    const std::int64_t *neighbours = adjacTable[v];
+    for (std::int64_t j = 0; j < adjacLength[v]; j++) {
+        degvtoS[neighbours[j]]--;
+        degvtoVS[neighbours[j]]++;
+    }
+}
+
+// Capacity of every tie list; later ties are dropped.
+constexpr std::int32_t tieCapacity = 10000;
+
+// A list of equally good candidates, scanned in a fixed order: a strictly better value restarts
+// it with the candidate, an equal one is appended while fewer than tieCapacity are held. A local
+// of the call that uses it (fixed size, nothing allocated).
+template <typename Entry> struct TieList {
+    std::int64_t best = MAX_INT;
+    std::int32_t count = 0;
+    Entry entries[tieCapacity];
+
+    void reset() {
+        best = MAX_INT;
+        count = 0;
+    }
+
+    void offer(std::int64_t value, const Entry &entry) {
+        if (value < best) {
+            best = value;
+            entries[0] = entry;
+            count = 1;
+        } else if (value == best && count < tieCapacity) {
+            entries[count++] = entry;
+        }
+    }
+};

@@ -36,6 +36,11 @@ inline void seed_random(unsigned int value) {
     srand(value);
 }
 
+// Whether the run's time limit has passed: the test every search makes after a unit of work.
+inline bool time_is_up() {
+    return diff_time(startTime) > (double)runTime;
+}
+
 // A uniform draw in [0, 1]: one random_draw divided by 2147483647.0 (1.0 included).
 inline double rand_double() {
     return (double)random_draw() / 2147483647.0;

@@ -155,51 +155,31 @@ namespace {
 inline void finish_move_to_S(std::int32_t *set, std::int64_t v) {
     cut_set_update(set, v);
     set_node_weight(v);
-    const std::int64_t *neighbours = adjacTable[v];
-    for (std::int64_t j = 0; j < adjacLength[v]; j++) {
-        degvtoS[neighbours[j]]++;
-        degvtoVS[neighbours[j]]--;
-    }
+    shift_neighbours_to_S(v);
     set[v] = 0;
 }
 
 inline void finish_move_to_VS(std::int32_t *set, std::int64_t v) {
     cut_set_update(set, v);
     set_node_weight(v);
-    const std::int64_t *neighbours = adjacTable[v];
-    for (std::int64_t j = 0; j < adjacLength[v]; j++) {
-        degvtoS[neighbours[j]]--;
-        degvtoVS[neighbours[j]]++;
-    }
+    shift_neighbours_to_VS(v);
     set[v] = 1;
 }
 
 } // namespace
 
 void move_node_to_S(std::int32_t *set, std::int64_t v) {
-    const std::int64_t d = adjacLength[v];
-    volumeS += d;
-    volumeVS -= d;
-    cG = cG - degvtoS[v] + degvtoVS[v];
-    sizeS++;
-    sizeVS--;
+    count_move_to_S(v);
     finish_move_to_S(set, v);
 }
 
 void move_node_to_VS(std::int32_t *set, std::int64_t v) {
-    const std::int64_t d = adjacLength[v];
-    volumeS -= d;
-    volumeVS += d;
-    cG = cG + degvtoS[v] - degvtoVS[v];
-    sizeS--;
-    sizeVS++;
+    count_move_to_VS(v);
     finish_move_to_VS(set, v);
 }
 
 void swap_nodes(std::int32_t *set, std::int64_t a, std::int64_t b) {
-    volumeS += adjacLength[b] - adjacLength[a];
-    volumeVS += adjacLength[a] - adjacLength[b];
-    cG = cG + degvtoS[a] - degvtoVS[a] + degvtoVS[b] - degvtoS[b] + 2;
+    count_swap(a, b);
     finish_move_to_VS(set, a);
     finish_move_to_S(set, b);
 }

@@ -87,23 +87,6 @@ inline void cut_set_remove(std::int64_t x) {
     sizeCut--;
 }
 
-// The objective after moving v to the other side, from the counters alone; the move must leave
-// both sides with positive volume (see move_keeps_volume).
-inline std::int64_t eval_move(const std::int32_t *set, std::int64_t v, std::int64_t degree) {
-    if (set[v] == 1) {
-        return objective_value(cG - degvtoS[v] + degvtoVS[v], volumeS + degree, volumeVS - degree);
-    }
-    return objective_value(cG + degvtoS[v] - degvtoVS[v], volumeS - degree, volumeVS + degree);
-}
-
-// Whether moving v leaves both sides non-empty and of positive volume.
-inline bool move_keeps_sides(const std::int32_t *set, std::int64_t v, std::int64_t degree) {
-    if (set[v] == 1) {
-        return sizeVS > 1 && volumeVS - degree > 0;
-    }
-    return sizeS > 1 && volumeS - degree > 0;
-}
-
 // Debugging validator of the whole state against a recomputation from set; on no program path.
 void check_sol(const std::int32_t *set, const std::int64_t &sol);
 

@@ -9,14 +9,6 @@
 #include "mollan/operators.h"
 #include "mollan/state.h"
 
-namespace {
-
-bool time_is_up() {
-    return diff_time(startTime) > (double)runTime;
-}
-
-} // namespace
-
 void random_restart(std::int32_t *set, std::int64_t &sol) {
     // A side of volume 0 would end the process in initial_sol (on 10 vertices about once per 500
     // restarts); such a draw is replaced by the next one.

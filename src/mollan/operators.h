@@ -7,7 +7,7 @@
 // Precondition for both: the working state describes set (initial_sol(set, sol), then only moves
 // of these operators) and sol is its objective. Each pass evaluates every candidate from the
 // counters alone and applies the best one (ties drawn uniformly among the first
-// tieListCapacity in enumeration order with one random_draw() call) only when it strictly lowers
+// tieCapacity in enumeration order with one random_draw() call) only when it strictly lowers
 // sol; passes repeat until no candidate improves, or until diff_time(startTime) > runTime, which is
 // read once after each applied move and never after a pass that applies nothing. On return the
 // precondition holds again and sol has not increased.

@@ -11,11 +11,10 @@
 #include "common/graph.h"
 
 // Fixed parameters of the memetic algorithm; no argument sets them.
-constexpr std::int32_t p = 100;                 // population size
-constexpr std::int32_t tournamentSize = 2;      // parent selections per generation
-constexpr std::int32_t restartLength = 1;       // restart limit of LS and RLS
-constexpr std::int32_t maxRLSDepth = 1000000;   // alternations without improvement ending RLS
-constexpr std::int32_t tieListCapacity = 10000; // capacity of every list of equally good choices
+constexpr std::int32_t p = 100;               // population size
+constexpr std::int32_t tournamentSize = 2;    // parent selections per generation
+constexpr std::int32_t restartLength = 1;     // restart limit of LS and RLS
+constexpr std::int32_t maxRLSDepth = 1000000; // alternations without improvement ending RLS
 
 // Population: member i is popPool[i] (nbNodes entries) with objective popSol[i]. Every member
 // has two sides of positive volume and popSol[i] is the objective of popPool[i].

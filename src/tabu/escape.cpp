@@ -27,7 +27,7 @@ void local_optimal_escaping(const std::int32_t &strength) {
         }
         localBestSol = objective_value(cG, volumeS, volumeVS);
         count++;
-        if (diff_time(startTime) > runTime) {
+        if (time_is_up()) {
             break;
         }
     }

@@ -122,7 +122,7 @@ void local_optimal_exploring_ADD(const std::int32_t &strength) {
         } else {
             count++;
         }
-        if (diff_time(startTime) > runTime) {
+        if (time_is_up()) {
             break;
         }
     }

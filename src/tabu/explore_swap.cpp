@@ -9,8 +9,11 @@
 #include "tabu/tabu.h"
 
 namespace {
-std::int64_t moving_listS[TIE_CAPACITY];
-std::int64_t moving_listVS[TIE_CAPACITY];
+// An exchange: s (in S) goes to VS, u (in VS) to S.
+struct Exchange {
+    std::int64_t s;
+    std::int64_t u;
+};
 } // namespace
 
 void local_optimal_exploring_SWAP(const std::int32_t &strength) {
@@ -18,11 +21,10 @@ void local_optimal_exploring_SWAP(const std::int32_t &strength) {
     memcpy(set, setFlag, (size_t)nbNodes * 4);
     std::int64_t sol = localBestSol;
     std::int32_t count = 0;
+    TieList<Exchange> moving_list;
     while (count < strength) {
-        std::int64_t best_sol = MAX_INT;
-        std::int32_t nb_best_sol = 0;
-        // Every cut edge once, from its lower-numbered end. Both would-be volumes stay positive:
-        // each side gains the degree of a vertex that has at least this edge.
+        moving_list.reset();
+        // Every cut edge once, from its lower-numbered end.
         for (std::int64_t x = 0; x < nbNodes; x++) {
             const std::int64_t *neighbours = adjacTable[x];
             for (std::int64_t j = 0; j < adjacLength[x]; j++) {
@@ -30,27 +32,13 @@ void local_optimal_exploring_SWAP(const std::int32_t &strength) {
                 if (y <= x || set[y] == set[x]) {
                     continue;
                 }
-                const std::int64_t s = set[x] == 0 ? x : y;
-                const std::int64_t u = set[x] == 0 ? y : x;
-                const std::int64_t eval_sol =
-                    objective_value(cG + degvtoS[s] - degvtoVS[s] + degvtoVS[u] - degvtoS[u] + 2,
-                                    volumeS + adjacLength[u] - adjacLength[s],
-                                    volumeVS + adjacLength[s] - adjacLength[u]);
-                if (eval_sol < best_sol) {
-                    best_sol = eval_sol;
-                    moving_listS[0] = s;
-                    moving_listVS[0] = u;
-                    nb_best_sol = 1;
-                } else if (eval_sol == best_sol && nb_best_sol < TIE_CAPACITY) {
-                    moving_listS[nb_best_sol] = s;
-                    moving_listVS[nb_best_sol] = u;
-                    nb_best_sol++;
-                }
+                const Exchange e = set[x] == 0 ? Exchange{x, y} : Exchange{y, x};
+                moving_list.offer(eval_swap(e.s, e.u), e);
             }
         }
-        if (nb_best_sol > 0) {
-            const std::int32_t index = random_draw() % nb_best_sol;
-            swap_nodes(set, moving_listS[index], moving_listVS[index]);
+        if (moving_list.count > 0) {
+            const Exchange e = moving_list.entries[random_draw() % moving_list.count];
+            swap_nodes(set, e.s, e.u);
             sol = objective_value(cG, volumeS, volumeVS);
         }
         if (sol < localBestSol) {
@@ -60,7 +48,7 @@ void local_optimal_exploring_SWAP(const std::int32_t &strength) {
         } else {
             count++;
         }
-        if (diff_time(startTime) > runTime) {
+        if (time_is_up()) {
             break;
         }
     }

@@ -12,8 +12,11 @@
 #include "tabu/tabu.h"
 
 namespace {
-std::int64_t adding_pos[TIE_CAPACITY];
-std::int64_t adding_node[TIE_CAPACITY];
+// A sample of a construction step: a position in setVS and the vertex found there.
+struct Sample {
+    std::int64_t pos;
+    std::int64_t node;
+};
 } // namespace
 
 void generate_initialize(std::int32_t *set, std::int64_t &sol) {
@@ -87,42 +90,31 @@ void generate_elite_sol() {
     auto *initial_set = checked_alloc<std::int32_t>(nbNodes, "the greedy construction");
     std::int64_t initial_best = MAX_INT;
     std::int64_t sol = MAX_INT;
+    TieList<Sample> adding;
     for (std::int32_t nb_sol = 0; nb_sol < 10; nb_sol++) {
         generate_initialize(set, sol);
-        // Not reset between steps: after a move sol equals best_sol, so a step either finds a
-        // sample strictly below it (and restarts the list) or ends the construction.
-        std::int32_t nb_best_sol = 0;
-        std::int64_t best_sol = MAX_INT;
+        // Not reset between steps: after a move sol equals the list's best, so a step either
+        // finds a sample strictly below it (and restarts the list) or ends the construction.
+        adding.reset();
         for (;;) {
             const std::int64_t samples = sizeVS;
             for (std::int64_t s = 0; s < samples; s++) {
                 const std::int64_t add_pos = rand_index(sizeVS);
                 const std::int64_t u = setVS[add_pos];
-                const std::int64_t eval_degreeS = volumeS + adjacLength[u];
-                const std::int64_t eval_degreeVS = volumeVS - adjacLength[u];
-                if (eval_degreeS <= 0 || eval_degreeVS <= 0) {
-                    continue; // a side of volume 0 is no bipartition
+                // u moves from VS to S; a side of volume 0 (the start vertex may have no
+                // neighbour) is no bipartition
+                if (volumeS + adjacLength[u] <= 0 || volumeVS - adjacLength[u] <= 0) {
+                    continue;
                 }
-                const std::int64_t eval_sol =
-                    objective_value(cG - degvtoS[u] + degvtoVS[u], eval_degreeS, eval_degreeVS);
-                if (eval_sol < best_sol) {
-                    best_sol = eval_sol;
-                    adding_pos[0] = add_pos;
-                    adding_node[0] = u;
-                    nb_best_sol = 1;
-                } else if (eval_sol == best_sol && nb_best_sol < TIE_CAPACITY) {
-                    adding_pos[nb_best_sol] = add_pos;
-                    adding_node[nb_best_sol] = u;
-                    nb_best_sol++;
-                }
+                adding.offer(eval_move(set, u, adjacLength[u]), Sample{add_pos, u});
             }
-            if (best_sol >= sol || nb_best_sol <= 0) {
+            if (adding.best >= sol || adding.count <= 0) {
                 break;
             }
-            const std::int32_t index = random_draw() % nb_best_sol;
-            const std::int64_t add_pos = adding_pos[index];
-            const std::int64_t add_node = adding_node[index];
-            sol = best_sol;
+            const Sample chosen = adding.entries[random_draw() % adding.count];
+            const std::int64_t add_pos = chosen.pos;
+            const std::int64_t add_node = chosen.node;
+            sol = adding.best;
             setVS[add_pos] = setVS[sizeVS - 1];
             move_node_to_S(set, add_node);
             if (sol < initial_best) {
@@ -135,7 +127,7 @@ void generate_elite_sol() {
             localBestSol = initial_best;
             memcpy(setFlag, initial_set, (size_t)nbNodes * 4);
         }
-        if (diff_time(startTime) > runTime) {
+        if (time_is_up()) {
             break;
         }
     }

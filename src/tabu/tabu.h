@@ -20,9 +20,6 @@ void parse_search_parameters(char *const *args);
 extern std::int32_t w; // non-improving events since the run's best last improved
 extern std::int32_t L; // perturbation strength
 
-// Capacity of every tie list; later ties are dropped.
-#define TIE_CAPACITY 10000
-
 // The fixed way to offer localBestSol / setFlag to the run's best: on a strict improvement
 // records globalBestSol, globalTime and globalsetFlag and sets w to 0; otherwise w += 1.
 void record_run_best();

@@ -13,24 +13,6 @@ namespace {
 // Tenure factors per period: 10 times the largest power of two dividing p + 1.
 const std::int32_t B[15] = {10, 20, 10, 40, 10, 20, 10, 80, 10, 20, 10, 40, 10, 20, 10};
 
-std::int64_t adding_list[TIE_CAPACITY];
-std::int64_t tabu_adding_list[TIE_CAPACITY];
-
-// Enters v into a tie list: a strictly better value restarts it, an equal one is appended.
-inline void offer(std::int64_t v,
-                  std::int64_t eval_sol,
-                  std::int64_t &best,
-                  std::int32_t &count,
-                  std::int64_t *list) {
-    if (eval_sol < best) {
-        best = eval_sol;
-        list[0] = v;
-        count = 1;
-    } else if (eval_sol == best && count < TIE_CAPACITY) {
-        list[count++] = v;
-    }
-}
-
 } // namespace
 
 void cut_neighboring_tabu_search() {
@@ -48,11 +30,11 @@ void cut_neighboring_tabu_search() {
     std::int32_t iter = 0;
     memset(tabuTenure, 0, (size_t)nbNodes * 4);
 
+    TieList<std::int64_t> adding_list;      // non-tabu candidates
+    TieList<std::int64_t> tabu_adding_list; // tabu candidates
     while (iter < D) {
-        std::int64_t best_sol = MAX_INT;
-        std::int64_t tabu_best_sol = MAX_INT;
-        std::int32_t nb_best = 0;
-        std::int32_t tabu_nb_best = 0;
+        adding_list.reset();
+        tabu_adding_list.reset();
         // sizeCut changes with each move: read it again every iteration.
         for (std::int64_t i = 0; i < sizeCut; i++) {
             const std::int64_t v = setCut[i];
@@ -62,23 +44,22 @@ void cut_neighboring_tabu_search() {
             }
             const std::int64_t eval_sol = eval_move(set, v, degree);
             if (tabuTenure[v] > iter) {
-                offer(v, eval_sol, tabu_best_sol, tabu_nb_best, tabu_adding_list);
+                tabu_adding_list.offer(eval_sol, v);
             } else {
-                offer(v, eval_sol, best_sol, nb_best, adding_list);
+                adding_list.offer(eval_sol, v);
             }
         }
-        if (nb_best == 0 && tabu_nb_best == 0) {
+        if (adding_list.count == 0 && tabu_adding_list.count == 0) {
             break; // no vertex can move, and scanning again cannot find one
         }
-        std::int64_t v;
-        if ((tabu_nb_best > 0 && tabu_best_sol < sol && tabu_best_sol < globalBestSol) ||
-            nb_best == 0) {
-            v = tabu_adding_list[random_draw() % tabu_nb_best];
-            sol = tabu_best_sol;
-        } else {
-            v = adding_list[random_draw() % nb_best];
-            sol = best_sol;
-        }
+        // Aspiration: a tabu candidate is taken when it beats both the current solution and the
+        // run's best, or when no candidate is free.
+        const bool aspiration = tabu_adding_list.count > 0 && tabu_adding_list.best < sol &&
+                                tabu_adding_list.best < globalBestSol;
+        const TieList<std::int64_t> &chosen =
+            aspiration || adding_list.count == 0 ? tabu_adding_list : adding_list;
+        const std::int64_t v = chosen.entries[random_draw() % chosen.count];
+        sol = chosen.best;
         if (set[v] == 1) {
             move_node_to_S(set, v);
         } else {
@@ -97,7 +78,7 @@ void cut_neighboring_tabu_search() {
         } else {
             iter++;
         }
-        if (diff_time(startTime) > runTime) {
+        if (time_is_up()) {
             break;
         }
     }
