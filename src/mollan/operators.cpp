@@ -6,44 +6,63 @@
 #include "common/defs.h"
 #include "common/graph.h"
 
+#include "mollan/boundary_sorted.h"
+#include "mollan/class_buckets.h"
 #include "mollan/state.h"
 
 namespace {
 
-// An exchange: a (in S) goes to VS, b (in VS) to S.
-struct Exchange {
-    std::int64_t a;
-    std::int64_t b;
-};
+// One ADD pass as a scan of every vertex in ascending order through the tie list; returns the
+// vertex to move, or -1 when the pass applies nothing.
+std::int64_t scan_add_pass(const std::int32_t *set, std::int64_t sol, std::int64_t &best) {
+    // Fixed capacity, local to the call: nothing is allocated while descending.
+    TieList<std::int64_t> adding_list;
+    for (std::int64_t k = 0; k < nbNodes; k++) {
+        const std::int64_t degree = adjacLength[k];
+        // A move that would leave its side without volume (every other vertex there has no
+        // neighbour) has no conductance: no candidate.
+        if (move_keeps_sides(set, k, degree)) {
+            adding_list.offer(eval_move(set, k, degree), k);
+        }
+    }
+    if (adding_list.count == 0 || adding_list.best >= sol) {
+        return -1;
+    }
+    best = adding_list.best;
+    return adding_list.entries[random_draw() % adding_list.count];
+}
+
+// The same pass answered from the vertex classes: the same decision, tie count and vertex at
+// the drawn index (class_buckets.h).
+std::int64_t class_add_pass(std::int64_t sol, std::int64_t &best) {
+    const AddPass pass = improving_add_pass(sol);
+    if (pass.count == 0) {
+        return -1;
+    }
+    best = pass.best;
+    return tied_vertex(random_draw() % pass.count);
+}
 
 } // namespace
 
 void move_operator_ADD(std::int32_t *set, std::int64_t &sol) {
-    // Fixed capacity, local to the call: nothing is allocated while descending.
-    TieList<std::int64_t> adding_list;
-    for (;;) {
-        adding_list.reset();
-        for (std::int64_t k = 0; k < nbNodes; k++) {
-            const std::int64_t degree = adjacLength[k];
-            // A move that would leave its side without volume (every other vertex there has no
-            // neighbour) has no conductance: no candidate.
-            if (move_keeps_sides(set, k, degree)) {
-                adding_list.offer(eval_move(set, k, degree), k);
-            }
+    // The first pass after a rebuild scans: when it applies nothing, which is frequent in the
+    // memetic loop, the classes are never built. Later passes use them.
+    for (bool first = true;; first = false) {
+        if (!first) {
+            prepare_class_buckets(set);
         }
-        if (adding_list.count == 0 || adding_list.best >= sol) {
+        std::int64_t best = 0;
+        const std::int64_t move_node =
+            class_buckets_current() ? class_add_pass(sol, best) : scan_add_pass(set, sol, best);
+        if (move_node < 0) {
             return;
         }
-        const std::int64_t move_node = adding_list.entries[random_draw() % adding_list.count];
-        sol = adding_list.best;
+        sol = best;
         if (set[move_node] == 1) {
-            count_move_to_S(move_node);
-            shift_neighbours_to_S(move_node);
-            set[move_node] = 0;
+            move_to_S(set, move_node);
         } else {
-            count_move_to_VS(move_node);
-            shift_neighbours_to_VS(move_node);
-            set[move_node] = 1;
+            move_to_VS(set, move_node);
         }
         if (time_is_up()) {
             return;
@@ -51,30 +70,32 @@ void move_operator_ADD(std::int32_t *set, std::int64_t &sol) {
     }
 }
 
+void scan_cut_edges(const std::int32_t *set, TieList<Exchange> &moving_list) {
+    moving_list.reset();
+    // Every cut edge has a boundary vertex as its lower end: walking the boundary in ascending
+    // order meets the cut edges as a scan of all vertices would.
+    for (std::int64_t x = next_boundary_vertex(0); x < nbNodes; x = next_boundary_vertex(x + 1)) {
+        for (std::int64_t j = 0; j < adjacLength[x]; j++) {
+            const std::int64_t y = adjacTable[x][j];
+            if (set[x] == set[y] || y < x) {
+                continue;
+            }
+            const Exchange e = set[x] == 0 ? Exchange{x, y} : Exchange{y, x};
+            moving_list.offer(eval_swap(e.a, e.b), e);
+        }
+    }
+}
+
 void move_operator_SWAP(std::int32_t *set, std::int64_t &sol) {
+    prepare_boundary(set);
     TieList<Exchange> moving_list;
     for (;;) {
-        moving_list.reset();
-        for (std::int64_t x = 0; x < nbNodes; x++) {
-            for (std::int64_t j = 0; j < adjacLength[x]; j++) {
-                const std::int64_t y = adjacTable[x][j];
-                if (set[x] == set[y] || y < x) {
-                    continue;
-                }
-                const Exchange e = set[x] == 0 ? Exchange{x, y} : Exchange{y, x};
-                moving_list.offer(eval_swap(e.a, e.b), e);
-            }
-        }
+        scan_cut_edges(set, moving_list);
         if (moving_list.count == 0 || moving_list.best >= sol) {
             return;
         }
         const Exchange e = moving_list.entries[random_draw() % moving_list.count];
-        // Counts as they are before the swap, then a leaves S and b leaves VS.
-        count_swap(e.a, e.b);
-        shift_neighbours_to_VS(e.a);
-        set[e.a] = 1;
-        shift_neighbours_to_S(e.b);
-        set[e.b] = 0;
+        swap_ends(set, e.a, e.b);
         sol = objective_value(cG, volumeS, volumeVS);
         if (time_is_up()) {
             return;

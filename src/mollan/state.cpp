@@ -8,6 +8,9 @@
 #include "common/fatal.h"
 #include "common/graph.h"
 
+#include "mollan/boundary_sorted.h"
+#include "mollan/class_buckets.h"
+
 std::int64_t volumeS = 0;
 std::int64_t volumeVS = 0;
 std::int64_t sizeS = 0;
@@ -27,13 +30,42 @@ std::int32_t *mom = nullptr;
 std::int32_t *dad = nullptr;
 std::int64_t solMom = 0;
 std::int64_t solDad = 0;
+std::int64_t appliedMoves = 0;
 
 namespace {
 
 // Bytes per vertex of everything allocated per vertex beside the graph: setFlag, globalsetFlag,
 // mom, dad and the p members (32-bit), degvtoS and degvtoVS (64-bit), the working copy of a
-// local search and the driver's copy of the best bipartition (32-bit each).
-constexpr long long stateBytesPerVertex = (4 + p) * 4 + 2 * 8 + 2 * 4;
+// local search and the driver's copy of the best bipartition (32-bit each); the class buckets at
+// their largest: a tree node (four 32-bit fields), the vertex's class, a path and a sort entry
+// (32-bit each), one class slot (a 64-bit key and eight 32-bit fields), up to four hash entries
+// (64-bit key, 32-bit slot) and the pool of at most 129 class bitmaps with their counts (17
+// bytes); the boundary bitmap (a bit and its summaries: a byte).
+constexpr long long stateBytesPerVertex =
+    (4 + p) * 4 + 2 * 8 + 2 * 4 + 4 * 4 + 3 * 4 + (8 + 8 * 4) + 4 * (8 + 4) + 17 + 1;
+
+// Whether each part of the candidate index describes the working state: false from each
+// rebuild until an operator needs it.
+bool classBucketsCurrent = false;
+bool boundaryCurrent = false;
+
+// After v has joined the other side: the index entries of v and of its neighbours, the only
+// vertices whose side or neighbour counts changed.
+void index_move_of(const std::int32_t *set, std::int64_t v) {
+    const std::int64_t *neighbours = adjacTable[v];
+    if (classBucketsCurrent) {
+        reclassify_vertex(set, v);
+        for (std::int64_t j = 0; j < adjacLength[v]; j++) {
+            reclassify_vertex(set, neighbours[j]);
+        }
+    }
+    if (boundaryCurrent) {
+        update_boundary(set, v);
+        for (std::int64_t j = 0; j < adjacLength[v]; j++) {
+            update_boundary(set, neighbours[j]);
+        }
+    }
+}
 
 } // namespace
 
@@ -54,6 +86,9 @@ void allocate_memory() {
     for (std::int32_t i = 0; i < p; i++) {
         popPool[i] = checked_alloc<std::int32_t>(nbNodes, "popPool");
     }
+    allocate_class_buckets();
+    allocate_boundary_sorted();
+    classBucketsCurrent = boundaryCurrent = false;
 }
 
 void free_memory() {
@@ -79,6 +114,9 @@ void free_memory() {
     dad = nullptr;
     degvtoS = nullptr;
     degvtoVS = nullptr;
+    free_class_buckets();
+    free_boundary_sorted();
+    classBucketsCurrent = boundaryCurrent = false;
     volumeS = volumeVS = sizeS = sizeVS = cG = 0;
     localBestSol = globalBestSol = solMom = solDad = 0;
     ps = 0.0;
@@ -92,24 +130,96 @@ void restart_set(std::int32_t *set) {
 }
 
 bool sides_have_volume(const std::int32_t *set) {
+    // arithmetic on the side rather than a branch: on random arrays a branch would be
+    // mispredicted for every other vertex
     std::int64_t volume_s = 0;
-    std::int64_t volume_vs = 0;
+    std::int64_t volume = 0;
     for (std::int64_t i = 0; i < nbNodes; i++) {
-        if (set[i] == 0) {
-            volume_s += adjacLength[i];
-        } else {
-            volume_vs += adjacLength[i];
-        }
+        const std::int64_t in_s = set[i] == 0 ? 1 : 0;
+        volume_s += in_s * adjacLength[i];
+        volume += adjacLength[i];
     }
-    return volume_s > 0 && volume_vs > 0;
+    return volume_s > 0 && volume - volume_s > 0;
 }
 
 void initial_sol(const std::int32_t *set, std::int64_t &sol) {
-    count_sides(set);
+    // The counts of count_sides and recount_neighbour_sides in one pass without branches on
+    // the sides (membership entries are 0 or 1, so the neighbours of a vertex that are not in S
+    // are in VS). The two volumes are known before the neighbour counts are used.
+    std::int64_t volume_s = 0;
+    std::int64_t volume = 0;
+    std::int64_t size_s = 0;
+    std::int64_t cut = 0;
+    for (std::int64_t i = 0; i < nbNodes; i++) {
+        const std::int64_t *neighbours = adjacTable[i];
+        const std::int64_t degree = adjacLength[i];
+        std::int64_t to_s = 0;
+        for (std::int64_t j = 0; j < degree; j++) {
+            to_s += set[neighbours[j]] == 0 ? 1 : 0;
+        }
+        degvtoS[i] = to_s;
+        degvtoVS[i] = degree - to_s;
+        const std::int64_t in_s = set[i] == 0 ? 1 : 0;
+        volume_s += in_s * degree;
+        volume += degree;
+        size_s += in_s;
+        cut += in_s * (degree - to_s);
+    }
+    volumeS = volume_s;
+    volumeVS = volume - volume_s;
+    sizeS = size_s;
+    sizeVS = nbNodes - size_s;
+    cG = cut;
     if (volumeS == 0 || volumeVS == 0) {
         printf("volumeS = %lld, volumeVS = %lld\n", (long long)volumeS, (long long)volumeVS);
         fatal("Error initial solution in initial_sol()\n");
     }
-    recount_neighbour_sides(set);
     sol = objective_value(cG, volumeS, volumeVS);
+    classBucketsCurrent = boundaryCurrent = false;
+}
+
+bool class_buckets_current() {
+    return classBucketsCurrent;
+}
+
+void prepare_class_buckets(const std::int32_t *set) {
+    if (!classBucketsCurrent) {
+        build_class_buckets(set);
+        classBucketsCurrent = true;
+    }
+}
+
+void prepare_boundary(const std::int32_t *set) {
+    if (!boundaryCurrent) {
+        build_boundary_sorted(set);
+        boundaryCurrent = true;
+    }
+}
+
+void move_to_S(std::int32_t *set, std::int64_t v) {
+    appliedMoves++;
+    count_move_to_S(v);
+    shift_neighbours_to_S(v);
+    set[v] = 0;
+    index_move_of(set, v);
+}
+
+void move_to_VS(std::int32_t *set, std::int64_t v) {
+    appliedMoves++;
+    count_move_to_VS(v);
+    shift_neighbours_to_VS(v);
+    set[v] = 1;
+    index_move_of(set, v);
+}
+
+void swap_ends(std::int32_t *set, std::int64_t a, std::int64_t b) {
+    appliedMoves++;
+    // the counters as they are before the swap, then a leaves S and b leaves VS
+    count_swap(a, b);
+    shift_neighbours_to_VS(a);
+    set[a] = 1;
+    index_move_of(set, a);
+    shift_neighbours_to_S(b);
+    set[b] = 0;
+    index_move_of(set, b);
 }

@@ -44,6 +44,23 @@ void restart_set(std::int32_t *set);
 // sol is not read). A side of volume 0 ends the process with status 255.
 void initial_sol(const std::int32_t *set, std::int64_t &sol);
 
+// The candidate index of the working state: the ADD candidates grouped by class
+// (class_buckets.h) and the sorted boundary (boundary_sorted.h). initial_sol leaves both stale;
+// an operator brings the part it needs up to date (O(nbNodes), at most once per rebuild) and the
+// moves below keep every part that is up to date so from then on.
+bool class_buckets_current();
+void prepare_class_buckets(const std::int32_t *set);
+void prepare_boundary(const std::int32_t *set);
+
+// The moves of mollan's operators, the only changes of the working state between two rebuilds.
+// Each updates set[v], the counters, the neighbour counts and the candidate index together, at
+// the cost of the degrees of the moved vertices. move_to_S takes a vertex of VS, move_to_VS one
+// of S; swap_ends exchanges a (in S) with its neighbour b (in VS).
+extern std::int64_t appliedMoves; // moves applied since the program started (ADD or SWAP)
+void move_to_S(std::int32_t *set, std::int64_t v);
+void move_to_VS(std::int32_t *set, std::int64_t v);
+void swap_ends(std::int32_t *set, std::int64_t a, std::int64_t b);
+
 // Whether both sides of set have positive volume (so initial_sol accepts it).
 bool sides_have_volume(const std::int32_t *set);
 
