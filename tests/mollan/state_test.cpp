@@ -1,7 +1,9 @@
 // mollan's working state: reader mode, allocation and release, restart draws, full rebuild.
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <random>
 
+#include "common/bipartition.h"
 #include "common/clock.h"
 
 #include "mollan/state.h"
@@ -46,6 +48,26 @@ TEST_F(MollanStateTest, InitialSolDerivesEveryCounterFromTheArray) {
               (std::vector<std::int64_t>{1, 1, 1, 1, 1, 1}));
     EXPECT_EQ(std::vector<std::int64_t>(degvtoVS, degvtoVS + 6),
               (std::vector<std::int64_t>{1, 1, 2, 2, 1, 1}));
+}
+
+TEST_F(MollanStateTest, InitialSolCountsWhatTheSharedRecountsCount) {
+    // initial_sol counts in one pass; count_sides and recount_neighbour_sides are the reference
+    std::mt19937 gen(3);
+    for (int graph = 0; graph < 30; graph++) {
+        load(random_graph_text(3 + graph, 0.1 + 0.03 * (graph % 10), gen));
+        for (int draw = 0; draw < 10; draw++) {
+            const std::vector<std::int32_t> set = random_valid_set(gen);
+            std::int64_t sol = 0;
+            initial_sol(set.data(), sol);
+            const StateSnapshot one_pass = snapshot();
+            count_sides(set.data());
+            recount_neighbour_sides(set.data());
+            EXPECT_TRUE(one_pass == snapshot()) << "graph " << graph;
+            EXPECT_EQ(sol, objective_value(cG, volumeS, volumeVS));
+            EXPECT_TRUE(sides_have_volume(set.data()));
+        }
+        free_memory();
+    }
 }
 
 // Path 0 - 1 - 2 and vertex 3 without neighbours (its line is missing).
