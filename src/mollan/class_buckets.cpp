@@ -178,14 +178,16 @@ std::int32_t tree_build(const std::int32_t *first, std::int64_t length) {
 // ---- Large classes: counted bitmaps over all vertex numbers ------------------------------
 
 // A bitmap of nbNodes bits with member counts above it: level 1 counts the members of each 512
-// vertices (8 words), every further level each 64 entries of the one below, up to a top level of
-// at most 64 entries. An update touches one word and one count per level; a selection or a rank
-// reads at most 8 words and 64 entries per level. A class becomes a bitmap when it reaches
+// vertices (8 words), every further level each 16 entries of the one below, up to a top level of
+// at most 16 entries. An update touches one word and one count per level; a selection or a rank
+// reads at most 8 words and 16 entries per level. A class becomes a bitmap when it reaches
 // denseFrom members and a tree again below sparseBelow, a quarter of that, so that each change of
 // form, which costs O(nbNodes / 64 + members), is paid for by as many updates. The bitmaps come
 // from a fixed pool, large enough for every class to be one at once, and are empty when not in
 // use.
-constexpr int maxCountLevels = 6;
+constexpr std::int64_t wordsPerCount = 8; // words under one entry of level 1
+constexpr std::int64_t countFanout = 16;  // entries under one entry of the levels above
+constexpr int maxCountLevels = 8;
 std::int64_t denseFrom = 0;           // members from which a class is kept as a bitmap
 std::int64_t sparseBelow = 0;         // members below which a bitmap class is kept as a tree again
 std::int64_t densePool = 0;           // bitmaps in the pool: more than nbNodes / sparseBelow
@@ -201,7 +203,7 @@ std::int64_t freeBitmapCount = 0;
 
 // The entry of level k (1 .. countLevels) that counts vertex v.
 std::int64_t count_entry(int k, std::int64_t v) {
-    return v >> (9 + 6 * (k - 1));
+    return v >> (9 + 4 * (k - 1));
 }
 
 // Set bits of a word (the baseline x86-64 instruction set has no population count).
@@ -235,10 +237,23 @@ void bitmap_erase(std::int32_t d, std::int64_t v) {
 
 // The position of the index-th set bit of word (index < its population count).
 std::int64_t select_in_word(std::uint64_t word, std::int64_t index) {
-    for (std::int64_t i = 0; i < index; i++) {
-        word &= word - 1;
+    // the byte holding it from the running sums of the bytes' counts, then bit by bit
+    std::uint64_t x = word - ((word >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    const std::uint64_t running = x * 0x0101010101010101ULL; // byte b: bits in bytes 0 .. b
+    int byte = 0;
+    while ((std::int64_t)((running >> (8 * byte)) & 0xff) <= index) {
+        byte++;
     }
-    return __builtin_ctzll(word);
+    if (byte > 0) {
+        index -= (std::int64_t)((running >> (8 * (byte - 1))) & 0xff);
+    }
+    std::uint64_t rest = (word >> (8 * byte)) & 0xff;
+    for (std::int64_t i = 0; i < index; i++) {
+        rest &= rest - 1;
+    }
+    return 8 * byte + __builtin_ctzll(rest);
 }
 
 std::int64_t bitmap_select(std::int32_t d, std::int64_t index) {
@@ -246,9 +261,9 @@ std::int64_t bitmap_select(std::int32_t d, std::int64_t index) {
     std::int64_t entry = 0;
     for (int k = countLevels; k >= 1; k--) {
         const std::int32_t *counts = counts_of(d, k);
-        std::int64_t i = k == countLevels ? 0 : entry * 64;
+        std::int64_t i = k == countLevels ? 0 : entry * countFanout;
         const std::int64_t end =
-            k == countLevels || i + 64 > countLength[k] ? countLength[k] : i + 64;
+            k == countLevels || i + countFanout > countLength[k] ? countLength[k] : i + countFanout;
         while (i + 1 < end && index >= counts[i]) {
             index -= counts[i];
             i++;
@@ -256,7 +271,7 @@ std::int64_t bitmap_select(std::int32_t d, std::int64_t index) {
         entry = i;
     }
     const std::uint64_t *bits = bits_of(d);
-    for (std::int64_t w = entry * 8;; w++) {
+    for (std::int64_t w = entry * wordsPerCount;; w++) {
         const std::int64_t in_word = popcount(bits[w]);
         if (index < in_word) {
             return w * 64 + select_in_word(bits[w], index);
@@ -270,13 +285,13 @@ std::int64_t bitmap_count_up_to(std::int32_t d, std::int64_t v) {
     const std::int64_t word = v >> 6;
     const std::uint64_t up_to = (v & 63) == 63 ? ~0ULL : (2ULL << (v & 63)) - 1;
     std::int64_t count = popcount(bits[word] & up_to);
-    for (std::int64_t w = word & ~7LL; w < word; w++) {
+    for (std::int64_t w = word - word % wordsPerCount; w < word; w++) {
         count += popcount(bits[w]);
     }
     for (int k = 1; k <= countLevels; k++) {
         const std::int32_t *counts = counts_of(d, k);
         const std::int64_t entry = count_entry(k, v);
-        for (std::int64_t i = k == countLevels ? 0 : entry & ~63LL; i < entry; i++) {
+        for (std::int64_t i = k == countLevels ? 0 : entry - entry % countFanout; i < entry; i++) {
             count += counts[i];
         }
     }
@@ -288,9 +303,10 @@ std::int64_t bitmap_count_up_to(std::int32_t d, std::int64_t v) {
 std::int64_t bitmap_union_select(const std::int32_t *d, std::int64_t k, std::int64_t index) {
     std::int64_t entry = 0;
     for (int level = countLevels; level >= 1; level--) {
-        std::int64_t i = level == countLevels ? 0 : entry * 64;
-        const std::int64_t end =
-            level == countLevels || i + 64 > countLength[level] ? countLength[level] : i + 64;
+        std::int64_t i = level == countLevels ? 0 : entry * countFanout;
+        const std::int64_t end = level == countLevels || i + countFanout > countLength[level]
+                                     ? countLength[level]
+                                     : i + countFanout;
         for (; i + 1 < end; i++) {
             std::int64_t in_entry = 0;
             for (std::int64_t j = 0; j < k; j++) {
@@ -303,7 +319,7 @@ std::int64_t bitmap_union_select(const std::int32_t *d, std::int64_t k, std::int
         }
         entry = i;
     }
-    for (std::int64_t w = entry * 8;; w++) {
+    for (std::int64_t w = entry * wordsPerCount;; w++) {
         std::uint64_t word = 0;
         for (std::int64_t j = 0; j < k; j++) {
             word |= bits_of(d[j])[w];
@@ -341,12 +357,12 @@ void plan_bitmaps() {
     std::int64_t below = bitmapWords;
     do {
         countLevels++;
-        const std::int64_t fanout = countLevels == 1 ? 8 : 64;
+        const std::int64_t fanout = countLevels == 1 ? wordsPerCount : countFanout;
         countLength[countLevels] = (below + fanout - 1) / fanout;
         countOffset[countLevels] = countStride;
         countStride += countLength[countLevels];
         below = countLength[countLevels];
-    } while (below > 64);
+    } while (below > countFanout);
     denseFrom = nbNodes / 32 > 64 ? nbNodes / 32 : 64;
     sparseBelow = denseFrom / 4;
     densePool = nbNodes / sparseBelow + 1;
@@ -362,7 +378,11 @@ std::int32_t *slotRoot = nullptr;      // the members as a tree, while slotBitma
 std::int32_t *slotBitmap = nullptr;    // the members as a bitmap, or -1
 std::int32_t *slotCount = nullptr;     // members
 std::int32_t *slotActivePos = nullptr; // position in activeSlots
-std::int32_t *activeSlots = nullptr;   // the slots of the non-empty classes, in no order
+// Per slot, the slots last seen for the classes one neighbour in S fewer, one more, and of the
+// other side: a move changes a vertex's class in one of these three ways, so that most moves
+// find the new class without a lookup. A link is only a guess, checked against the key.
+std::int32_t *slotNear = nullptr;    // 3 per slot
+std::int32_t *activeSlots = nullptr; // the slots of the non-empty classes, in no order
 std::int64_t activeCount = 0;
 std::int32_t *freeSlots = nullptr; // released slots, reused before fresh ones
 std::int64_t freeCount = 0;
@@ -435,6 +455,7 @@ std::int32_t slot_of(std::uint64_t key) {
     slotKey[s] = key;
     slotRoot[s] = nil;
     slotBitmap[s] = -1;
+    slotNear[3 * s] = slotNear[3 * s + 1] = slotNear[3 * s + 2] = -1;
     slotCount[s] = 0;
     slotActivePos[s] = (std::int32_t)activeCount;
     activeSlots[activeCount++] = s;
@@ -491,8 +512,10 @@ std::int64_t class_count_up_to(std::int32_t s, std::int64_t v) {
                               : tree_count_up_to(slotRoot[s], v);
 }
 
+// The key of v's class. Its degree is the sum of its two neighbour counts, which a move has just
+// read: no read of adjacLength.
 std::uint64_t key_of_vertex(const std::int32_t *set, std::int64_t v) {
-    return class_key(set[v] == 0 ? 0 : 1, adjacLength[v], degvtoS[v]);
+    return class_key(set[v] == 0 ? 0 : 1, degvtoS[v] + degvtoVS[v], degvtoS[v]);
 }
 
 // The number of possible classes, counted up to limit: two sides times d + 1 neighbour counts
@@ -551,6 +574,7 @@ void allocate_class_buckets() {
     slotBitmap = checked_alloc<std::int32_t>(classCapacity, "class slots");
     slotCount = checked_alloc<std::int32_t>(classCapacity, "class slots");
     slotActivePos = checked_alloc<std::int32_t>(classCapacity, "class slots");
+    slotNear = checked_alloc<std::int32_t>(3 * classCapacity, "class slots");
     activeSlots = checked_alloc<std::int32_t>(classCapacity, "class slots");
     freeSlots = checked_alloc<std::int32_t>(classCapacity, "class slots");
     tiedSlots = checked_alloc<std::int32_t>(classCapacity, "class slots");
@@ -579,6 +603,7 @@ void free_class_buckets() {
     free(slotBitmap);
     free(slotCount);
     free(slotActivePos);
+    free(slotNear);
     free(activeSlots);
     free(freeSlots);
     free(tiedSlots);
@@ -588,7 +613,8 @@ void free_class_buckets() {
     free(hashSlots);
     tree = nullptr;
     treePath = classOf = sortedVertices = bitmapCounts = freeBitmaps = nullptr;
-    slotRoot = slotBitmap = slotCount = slotActivePos = activeSlots = freeSlots = nullptr;
+    slotRoot = slotBitmap = slotCount = slotActivePos = slotNear = activeSlots = freeSlots =
+        nullptr;
     tiedSlots = tiedBitmaps = slotEnd = hashSlots = nullptr;
     bitmapBits = slotKey = hashKeys = nullptr;
     classCapacity = activeCount = freeCount = freshSlot = tiedCount = 0;
@@ -652,7 +678,11 @@ void reclassify_vertex(const std::int32_t *set, std::int64_t v) {
         return;
     }
     const std::int32_t node = (std::int32_t)v;
+    std::int32_t *near = nullptr;
     if (from >= 0) {
+        const std::uint64_t was = slotKey[from];
+        const int way = key + 2 == was ? 0 : key == was + 2 ? 1 : key == (was ^ 1) ? 2 : -1;
+        near = kept && way >= 0 ? &slotNear[3 * from + way] : nullptr;
         const std::int64_t left = --slotCount[from];
         if (slotBitmap[from] >= 0) {
             bitmap_erase(slotBitmap[from], node);
@@ -670,7 +700,13 @@ void reclassify_vertex(const std::int32_t *set, std::int64_t v) {
         classOf[v] = -1;
         return;
     }
-    const std::int32_t to = slot_of(key);
+    // a slot with no members is free (or reused for another key): the guess is checked
+    const std::int32_t guess = near != nullptr ? *near : -1;
+    const std::int32_t to =
+        guess >= 0 && slotCount[guess] > 0 && slotKey[guess] == key ? guess : slot_of(key);
+    if (near != nullptr) {
+        *near = to;
+    }
     if (slotBitmap[to] >= 0) {
         bitmap_insert(slotBitmap[to], node);
     } else {
@@ -813,7 +849,7 @@ bool bitmap_ok(std::int32_t d, std::int32_t s, std::int64_t &members) {
         }
     }
     for (int k = 1; k <= countLevels; k++) {
-        const std::int64_t span = 1LL << (9 + 6 * (k - 1));
+        const std::int64_t span = 1LL << (9 + 4 * (k - 1));
         for (std::int64_t e = 0; e < countLength[k]; e++) {
             const std::int64_t last =
                 (e + 1) * span - 1 < nbNodes - 1 ? (e + 1) * span - 1 : nbNodes - 1;
