@@ -12,18 +12,48 @@
 
 namespace {
 
+// Degrees below which a scan memoises the value of each class it meets (side, degree,
+// neighbours in S): most vertices of sparse graphs, whose values would otherwise cost a
+// division each.
+constexpr std::int64_t memoDegrees = 8;
+
 // One ADD pass as a scan of every vertex in ascending order through the tie list; returns the
 // vertex to move, or -1 when the pass applies nothing.
 std::int64_t scan_add_pass(const std::int32_t *set, std::int64_t sol, std::int64_t &best) {
     // Fixed capacity, local to the call: nothing is allocated while descending.
     TieList<std::int64_t> adding_list;
+    // value of each class in this pass: -1 not yet evaluated, -2 no candidate
+    std::int64_t memo[2 * memoDegrees * (memoDegrees + 1)];
+    for (std::int64_t &value : memo) {
+        value = -1;
+    }
     for (std::int64_t k = 0; k < nbNodes; k++) {
         const std::int64_t degree = adjacLength[k];
+        std::int64_t *known = nullptr;
+        if (degree < memoDegrees) {
+            known =
+                &memo[((set[k] == 0 ? 0 : memoDegrees) + degree) * (memoDegrees + 1) + degvtoS[k]];
+            if (*known >= 0) {
+                adding_list.offer(*known, k);
+                continue;
+            }
+            if (*known == -2) {
+                continue;
+            }
+        }
         // A move that would leave its side without volume (every other vertex there has no
         // neighbour) has no conductance: no candidate.
-        if (move_keeps_sides(set, k, degree)) {
-            adding_list.offer(eval_move(set, k, degree), k);
+        if (!move_keeps_sides(set, k, degree)) {
+            if (known != nullptr) {
+                *known = -2;
+            }
+            continue;
         }
+        const std::int64_t value = eval_move(set, k, degree);
+        if (known != nullptr) {
+            *known = value;
+        }
+        adding_list.offer(value, k);
     }
     if (adding_list.count == 0 || adding_list.best >= sol) {
         return -1;
