@@ -22,38 +22,47 @@ inline std::int64_t eval_move_to_S(std::int64_t u, std::int64_t d) {
 
 } // namespace
 
-// The samples of a step are drawn in blocks: first a block's positions, each with its slot of
-// setVS prefetched, then the vertices found there, each with its degree and counter prefetched,
-// then the evaluations in draw order. The cache misses of a block overlap instead of following
-// one another, while the draws and the offers are those of one sample at a time: evaluating
-// draws nothing.
+// The samples of a step are drawn ahead of their evaluation: while sample i is evaluated,
+// sample i + 2 * lead is drawn and its slot of setVS prefetched, and the vertex of sample
+// i + lead is read there and its degree and counter prefetched. The cache misses of 2 * lead
+// samples overlap instead of following one another, and an evaluation finds its lines on the
+// way. The draws and the offers are those of one sample at a time (evaluating draws nothing),
+// and no draw goes beyond the step's sizeVS samples.
 void sample_additions(TieList<AddingSample> &adding) {
-    constexpr std::int64_t block = 64;
-    std::int64_t positions[block];
-    std::int64_t nodes[block];
+    constexpr std::int64_t lead = 16;
+    constexpr std::int64_t ring = 64; // holds samples i .. i + 2 * lead; a power of two
+    std::int64_t positions[ring];
+    std::int64_t nodes[ring];
     const std::int64_t samples = sizeVS;
-    for (std::int64_t first = 0; first < samples; first += block) {
-        const std::int64_t count = samples - first < block ? samples - first : block;
-        for (std::int64_t k = 0; k < count; k++) {
-            positions[k] = rand_index(sizeVS);
-            __builtin_prefetch(&setVS[positions[k]]);
+    for (std::int64_t j = 0; j < samples && j < 2 * lead; j++) {
+        positions[j] = rand_index(sizeVS);
+        __builtin_prefetch(&setVS[positions[j]]);
+    }
+    for (std::int64_t j = 0; j < samples && j < lead; j++) {
+        nodes[j] = setVS[positions[j]];
+        __builtin_prefetch(&adjacLength[nodes[j]]);
+        __builtin_prefetch(&degvtoS[nodes[j]]);
+    }
+    for (std::int64_t i = 0; i < samples; i++) {
+        if (i + 2 * lead < samples) {
+            const std::int64_t j = (i + 2 * lead) % ring;
+            positions[j] = rand_index(sizeVS);
+            __builtin_prefetch(&setVS[positions[j]]);
         }
-        for (std::int64_t k = 0; k < count; k++) {
-            const std::int64_t u = setVS[positions[k]];
-            nodes[k] = u;
-            __builtin_prefetch(&adjacLength[u]);
-            __builtin_prefetch(&degvtoS[u]);
+        if (i + lead < samples) {
+            const std::int64_t j = (i + lead) % ring;
+            nodes[j] = setVS[positions[j]];
+            __builtin_prefetch(&adjacLength[nodes[j]]);
+            __builtin_prefetch(&degvtoS[nodes[j]]);
         }
-        for (std::int64_t k = 0; k < count; k++) {
-            const std::int64_t u = nodes[k];
-            const std::int64_t d = adjacLength[u];
-            // u moves from VS to S; a side of volume 0 (the start vertex may have no
-            // neighbour) is no bipartition
-            if (volumeS + d <= 0 || volumeVS - d <= 0) {
-                continue;
-            }
-            adding.offer(eval_move_to_S(u, d), AddingSample{positions[k], u});
+        const std::int64_t u = nodes[i % ring];
+        const std::int64_t d = adjacLength[u];
+        // u moves from VS to S; a side of volume 0 (the start vertex may have no neighbour) is
+        // no bipartition
+        if (volumeS + d <= 0 || volumeVS - d <= 0) {
+            continue;
         }
+        adding.offer(eval_move_to_S(u, d), AddingSample{positions[i % ring], u});
     }
 }
 

@@ -1,5 +1,5 @@
-// The greedy construction's blocked sampling against the plain loop it replaces: one draw, one
-// read of setVS and one offer per sample, in draw order.
+// The greedy construction's sampling, drawn ahead of its evaluations, against the plain loop it
+// replaces: one draw, one read of setVS and one offer per sample, in draw order.
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -42,7 +42,8 @@ void expect_same_list(const TieList<AddingSample> &fast, const TieList<AddingSam
     }
 }
 
-// Graphs of several kinds, none of a size that is a multiple of the block: a grid; a star of
+// Graphs of several kinds: a ring of five 5-cliques, smaller than the samples drawn ahead; a
+// grid; a star of
 // 12000 leaves, where every leaf ties once the centre is in S, so that the tie list fills past
 // its capacity; a power-law graph beside as many isolated vertices, so that starts of volume 0
 // meet samples of degree 0, which no evaluation may take; a geometric graph.
@@ -53,14 +54,14 @@ std::vector<std::string> graphs() {
     }
     Adjacency with_isolated = preferential_attachment(1500, 2, 5);
     with_isolated.resize(3001);
-    return {to_metis(grid(120, 101)), to_metis(star), to_metis(with_isolated),
-            to_metis(random_geometric(2000, 3))};
+    return {to_metis(ring_of_cliques(5, 5)), to_metis(grid(120, 101)), to_metis(star),
+            to_metis(with_isolated), to_metis(random_geometric(2000, 3))};
 }
 
 // Long move sequences: greedy steps as the construction makes them, and once a construction
 // would end, random moves of VS vertices to S that lead it on to other states; at every step the
-// blocked sampling gives the same tie list and consumes the same draws as the plain loop.
-TEST(GreedySampling, BlockedSamplesEqualThePlainLoop) {
+// sampling gives the same tie list and consumes the same draws as the plain loop.
+TEST(GreedySampling, SamplesDrawnAheadEqualThePlainLoop) {
     auto plain = std::make_unique<TieList<AddingSample>>();
     auto fast = std::make_unique<TieList<AddingSample>>();
     for (const std::string &text : graphs()) {
