@@ -31,8 +31,9 @@ double diff_time(timespec start);
 // The sequence is that of the C library's rand() after srand() on Linux (glibc's additive
 // generator of degree 31, lag 3), kept in the program so that a draw is a few instructions
 // inline instead of a locked library call. Terms: r[0] = the seed (0 taken as 1) as a signed
-// 32-bit value, r[i] = 16807 * r[i-1] mod 2147483647 for i = 1 .. 30, r[31 .. 33] = r[0 .. 2],
-// then r[i] = r[i-31] + r[i-3] mod 2^32; the k-th draw is r[344 + k] >> 1, in 0 .. 2147483647.
+// 32-bit value, r[i] = 16807 * r[i-1] mod 2147483647 for i = 1 .. 30 (taken as the C library
+// takes it, see seeded_random_state), r[31 .. 33] = r[0 .. 2], then r[i] = r[i-31] + r[i-3]
+// mod 2^32; the k-th draw is r[344 + k] >> 1, in 0 .. 2147483647.
 // Unseeded, the generator is in the state of seed 1, as the C library's is.
 struct RandomState {
     std::uint32_t ring[32]; // r[i - 32 .. i - 1] of the next term r[i], r[j] at ring[j % 32]
