@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -13,6 +14,7 @@
 #include "common/defs.h"
 #include "common/fatal.h"
 #include "common/graph.h"
+#include "common/output_files.h"
 
 std::int32_t nbRepeat = 0;
 
@@ -84,39 +86,49 @@ double improvement_over(std::int64_t metis_sol, std::int64_t best_sol) {
 
 namespace {
 
+// printf into a string of any length
+__attribute__((format(printf, 1, 2))) std::string format_text(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int length = vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(length > 0 ? (size_t)length : 0, '\0');
+    if (length > 0) {
+        vsnprintf(text.data(), text.size() + 1, format, again);
+    }
+    va_end(again);
+    return text;
+}
+
 // The summary line of the statistics file (double_slash false) or of the result file.
-void write_summary_line(FILE *out,
-                        const char *instance_name,
-                        const ExperimentStatistics &s,
-                        const std::int64_t *metis_sol,
-                        bool double_slash) {
+std::string summary_line(const char *instance_name,
+                         const ExperimentStatistics &s,
+                         const std::int64_t *metis_sol,
+                         bool double_slash) {
     if (metis_sol == nullptr) {
-        fprintf(
-            out,
+        return format_text(
             "%s, %lld, %lld, %lf, %d(s)*%d(times), %.10lf, %.10lf, %.10lf, %lf(s), %d/%d, %lf\n",
             instance_name, (long long)nbNodes, (long long)nbEdges, graphDensity, runTime, nbRepeat,
             (double)s.bestSol / 1e10, (double)s.worstSol / 1e10, s.avgSol / 1e10, s.avgTime,
             s.successCount, nbRepeat, s.sd / 1e10);
-        return;
     }
     double improved = improvement_over(*metis_sol, s.bestSol);
     if (double_slash) {
-        fprintf(out,
-                "%s, %lld, %lld, %lf, %d(s)*%d(times), %.10lf, %.10lf, %.10lf, %.10lf, %lf(s), "
-                "%d//%d, %.6lf, %.6lf\n",
-                instance_name, (long long)nbNodes, (long long)nbEdges, graphDensity, runTime,
-                nbRepeat, (double)*metis_sol / 1e10, (double)s.bestSol / 1e10,
-                (double)s.worstSol / 1e10, s.avgSol / 1e10, s.avgTime, s.successCount, nbRepeat,
-                s.sd / 1e10, improved);
-    } else {
-        fprintf(out,
-                "%s, %lld, %lld, %lf, %d(s)*%d(times), %.10lf, %.10lf, %.10lf, %.10lf, %lf(s), "
-                "%d/%d, %.6lf, %.6lf\n",
-                instance_name, (long long)nbNodes, (long long)nbEdges, graphDensity, runTime,
-                nbRepeat, (double)*metis_sol / 1e10, (double)s.bestSol / 1e10,
-                (double)s.worstSol / 1e10, s.avgSol / 1e10, s.avgTime, s.successCount, nbRepeat,
-                s.sd / 1e10, improved);
+        return format_text("%s, %lld, %lld, %lf, %d(s)*%d(times), %.10lf, %.10lf, %.10lf, %.10lf, "
+                           "%lf(s), %d//%d, %.6lf, %.6lf\n",
+                           instance_name, (long long)nbNodes, (long long)nbEdges, graphDensity,
+                           runTime, nbRepeat, (double)*metis_sol / 1e10, (double)s.bestSol / 1e10,
+                           (double)s.worstSol / 1e10, s.avgSol / 1e10, s.avgTime, s.successCount,
+                           nbRepeat, s.sd / 1e10, improved);
     }
+    return format_text("%s, %lld, %lld, %lf, %d(s)*%d(times), %.10lf, %.10lf, %.10lf, %.10lf, "
+                       "%lf(s), %d/%d, %.6lf, %.6lf\n",
+                       instance_name, (long long)nbNodes, (long long)nbEdges, graphDensity, runTime,
+                       nbRepeat, (double)*metis_sol / 1e10, (double)s.bestSol / 1e10,
+                       (double)s.worstSol / 1e10, s.avgSol / 1e10, s.avgTime, s.successCount,
+                       nbRepeat, s.sd / 1e10, improved);
 }
 
 void print_console_summary(const char *instance_name,
@@ -140,31 +152,18 @@ void print_console_summary(const char *instance_name,
     }
 }
 
-// Closes a written file; any write error on it (a full disk) ends the process with status 1.
-void close_checked(FILE *out, const char *path) {
-    bool failed = ferror(out) != 0;
-    if (fclose(out) != 0) {
-        failed = true;
-    }
-    if (failed) {
-        fatal_output_write(path);
-    }
-}
-
 bool is_directory(const std::string &path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 void write_partition(const std::string &path, const std::int32_t *membership) {
-    FILE *out = fopen(path.c_str(), "w");
-    if (out == nullptr) {
-        fatal_output_open(path.c_str());
-    }
+    OutputFile out;
+    open_output(out, path);
     for (std::int64_t i = 0; i < nbNodes; i++) {
-        fputs(membership[i] == 0 ? "0\n" : "1\n", out);
+        fputs(membership[i] == 0 ? "0\n" : "1\n", out.file);
     }
-    close_checked(out, path.c_str());
+    commit_output(out);
 }
 
 } // namespace
@@ -177,10 +176,10 @@ int run_experiment(const char *instance_name,
     const std::string instancePath = std::string("./instances/") + data_set + "/" + instance_name;
     const std::string statisticPath =
         std::string("./statistics/") + data_set + "/" + instance_name + ".statistic";
-    FILE *statistic = fopen(statisticPath.c_str(), "w");
-    if (statistic == nullptr) {
-        fatal_output_open(statisticPath.c_str());
-    }
+    // created beside its target before the graph is read: an unusable directory ends the
+    // experiment at once, and the old file stays until the new one is complete
+    OutputFile statistic;
+    open_output(statistic, statisticPath);
     read_inputs(instancePath.c_str());
 
     auto *rec_sol = checked_alloc<std::int64_t>(nbRepeat, "rec_sol");
@@ -193,15 +192,16 @@ int run_experiment(const char *instance_name,
         best_membership = checked_alloc<std::int32_t>(nbNodes, "the best bipartition");
     }
 
-    fprintf(statistic, "maximum run time=%d(s), number of repeat=%d\n", runTime, nbRepeat);
-    fprintf(statistic, "---------------------------------------------------------\n");
+    fprintf(statistic.file, "maximum run time=%d(s), number of repeat=%d\n", runTime, nbRepeat);
+    fprintf(statistic.file, "---------------------------------------------------------\n");
     for (std::int32_t i = 0; i < nbRepeat; i++) {
         seed = (std::int64_t)(std::uint32_t)time(nullptr);
         seed_random((unsigned int)seed);
         run();
         rec_sol[i] = globalBestSol;
         rec_time[i] = globalTime;
-        fprintf(statistic, "%.10lf, %.6lf, %6d\n", (double)globalBestSol / 1e10, globalTime, i);
+        fprintf(statistic.file, "%.10lf, %.6lf, %6d\n", (double)globalBestSol / 1e10, globalTime,
+                i);
         if (keep_partition && globalBestSol < best_kept) {
             best_kept = globalBestSol;
             for (std::int64_t v = 0; v < nbNodes; v++) {
@@ -209,23 +209,24 @@ int run_experiment(const char *instance_name,
             }
         }
     }
+    // From here on every output is committed, the result line last: it is the record that the
+    // experiment is complete.
+    hold_termination_signals();
     ExperimentStatistics stats = compute_statistics(rec_sol, rec_time, nbRepeat);
-    fprintf(statistic, "---------------------------------------------------------\n");
-    write_summary_line(statistic, instance_name, stats, metis_sol, false);
+    fprintf(statistic.file, "---------------------------------------------------------\n");
+    fputs(summary_line(instance_name, stats, metis_sol, false).c_str(), statistic.file);
     print_console_summary(instance_name, stats, metis_sol);
-    close_checked(statistic, statisticPath.c_str());
-
-    const char *finalResultPath = "./finalResult.xlsx";
-    FILE *out = fopen(finalResultPath, "a+");
-    if (out == nullptr) {
-        fatal_output_open(finalResultPath);
-    }
-    write_summary_line(out, instance_name, stats, metis_sol, true);
-    close_checked(out, finalResultPath);
+    commit_output(statistic);
 
     if (keep_partition && best_kept < MAX_INT) {
         write_partition(partitionDir + "/" + instance_name + ".part", best_membership);
     }
+
+    const char *finalResultPath = "./finalResult.xlsx";
+    AppendedOutput result = {finalResultPath, open_append(finalResultPath),
+                             summary_line(instance_name, stats, metis_sol, true)};
+    append_all_or_nothing(&result, 1);
+
     free(best_membership);
     free(rec_sol);
     free(rec_time);

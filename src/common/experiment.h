@@ -12,13 +12,15 @@ extern std::int32_t nbRepeat; // number of runs of the experiment
 std::int32_t parse_int_argument(const char *name, const char *text, long long minimum);
 double parse_double_argument(const char *name, const char *text, double minimum);
 
-// Runs one experiment: opens "./statistics/<dataSet>/<instanceName>.statistic", calls
-// read_inputs with "./instances/<dataSet>/<instanceName>", performs nbRepeat runs of run(), each
-// seeded with the current second, and writes the reports. metis_sol is null except in morsund,
-// whose summary adds the objective of the METIS partition and the improvement on it. When
-// "./partitions/<dataSet>/" exists, the best bipartition (of the first run that reached the
-// experiment's best, if that best is below conductance 1) is written there as
-// "<instanceName>.part", one line of 0 or 1 per vertex. Returns the exit status, 0.
+// Runs one experiment: opens "./statistics/<dataSet>/<instanceName>.statistic" (a temporary
+// file beside it, renamed over it when complete), calls read_inputs with
+// "./instances/<dataSet>/<instanceName>", performs nbRepeat runs of run(), each seeded with the
+// current second, and writes the reports. metis_sol is null except in morsund, whose summary adds
+// the objective of the METIS partition and the improvement on it. When "./partitions/<dataSet>/"
+// exists, the best bipartition (of the first run that reached the experiment's best, if that
+// best is below conductance 1) is written there as "<instanceName>.part", one line of 0 or 1 per
+// vertex. The line appended to ./finalResult.xlsx is the last output written: an exit with status
+// 1 leaves no line of this experiment there. Returns the exit status, 0.
 int run_experiment(const char *instance_name,
                    const char *data_set,
                    void (*read_inputs)(const char *instance_path),
