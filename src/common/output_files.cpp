@@ -184,6 +184,16 @@ void commit_output(OutputFile &out) {
     out.slot = -1;
 }
 
+void discard_output(OutputFile &out) {
+    fclose(out.file);
+    out.file = nullptr;
+    if (!out.temporary.empty()) {
+        unlink(out.temporary.c_str());
+    }
+    release_temporary(out.slot);
+    out.slot = -1;
+}
+
 int open_append(const char *path) {
     int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {

@@ -35,6 +35,9 @@ void open_output(OutputFile &out, const std::string &target);
 // temporary file, prints "Write failed for output <target>" and ends the process with status 1.
 void commit_output(OutputFile &out);
 
+// Closes the file and removes its temporary file: the target stays as it was.
+void discard_output(OutputFile &out);
+
 // An appended output: its path, its descriptor and the text it is to receive.
 struct AppendedOutput {
     const char *path;
