@@ -167,9 +167,13 @@ void write_membership(FILE *out, const std::int32_t *membership) {
 }
 
 // The objective of the partition file at path when it is a bipartition of the loaded graph: n
-// lines of "0" or "1" (a carriage return allowed before the line break), both sides of positive
-// volume. False for anything else, a file that cannot be read included.
+// lines of "0" or "1" (a carriage return allowed before each line break, the last line break
+// optional), both sides of positive volume. False for anything else, an unreadable file included.
 bool valid_partition_objective(const std::string &path, std::int64_t &objective) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false; // absent, or a device or FIFO that reading could block on
+    }
     FILE *in = fopen(path.c_str(), "r");
     if (in == nullptr) {
         return false;
@@ -186,7 +190,7 @@ bool valid_partition_objective(const std::string &path, std::int64_t &objective)
         if (next == '\r') {
             next = getc(in);
         }
-        if ((c != '0' && c != '1') || next != '\n' || lines == nbNodes) {
+        if ((c != '0' && c != '1') || (next != '\n' && next != EOF) || lines == nbNodes) {
             valid = false;
             break;
         }

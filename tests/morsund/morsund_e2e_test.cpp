@@ -260,6 +260,68 @@ TEST(MorsundBinary, ConcurrentExperimentsLeaveWholeFiles) {
     check_concurrent_experiments(morsund);
 }
 
+TEST(MorsundBinary, ABetterPartitionInPartitionsIsKept) {
+    // Without time the search stays at the METIS start, {1,2} against the rest (objective 0.5).
+    struct Case {
+        const char *name;
+        const char *existing; // nullptr: no file
+        bool kept;
+    } cases[] = {
+        {"no file", nullptr, false},
+        {"a better bipartition (1/7)", "1\n1\n1\n0\n0\n0\n", true},
+        {"the same, without the last line break and with CRLF", "0\r\n0\r\n0\r\n1\r\n1\r\n1", true},
+        {"an equal one (the complement of the start)", "1\n1\n0\n0\n0\n0\n", false},
+        {"a worse one", "0\n1\n1\n1\n1\n1\n", false},
+        {"every vertex on one side", "0\n0\n0\n0\n0\n0\n", false},
+        {"one line short", "1\n1\n1\n0\n0\n", false},
+        {"one line too many", "1\n1\n1\n0\n0\n0\n0\n", false},
+        {"another part number", "1\n1\n2\n0\n0\n0\n", false},
+        {"text after the part", "1 \n1\n1\n0\n0\n0\n", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dir = workdir(two_triangles, "0\n0\n1\n1\n1\n1\n");
+        const std::string part = dir + "/partitions/ds/g.graph.part";
+        if (c.existing != nullptr) {
+            write_file(part, c.existing);
+        } else {
+            fs::create_directories(dir + "/partitions/ds");
+        }
+        RunResult r = run_program(program_path("morsund"), args("0", "1"), dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        if (c.kept) {
+            EXPECT_EQ(read_file(part), c.existing);
+            EXPECT_EQ(r.err, "./partitions/ds/g.graph.part kept: its conductance 0.1428571428 is "
+                             "below this experiment's best 0.5000000000\n");
+        } else {
+            EXPECT_EQ(read_file(part), "0\n0\n1\n1\n1\n1\n");
+            EXPECT_EQ(r.err, "");
+        }
+        EXPECT_EQ(split_lines(read_file(dir + "/finalResult.xlsx")).size(), 1u);
+    }
+}
+
+TEST(MorsundBinary, PartitionOptionWritesWhereverItIsTold) {
+    // written without ./partitions/, and replaced whatever it held
+    std::string dir = workdir(two_triangles, "0\n0\n1\n1\n1\n1\n");
+    write_file(dir + "/chosen.part", "1\n1\n1\n0\n0\n0\n");
+    std::vector<std::string> line = args("0", "1");
+    line.push_back("--partition=chosen.part");
+    RunResult r = run_program(program_path("morsund"), line, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir + "/chosen.part"), "0\n0\n1\n1\n1\n1\n");
+    EXPECT_FALSE(fs::exists(dir + "/partitions"));
+
+    // a directory that does not exist is refused before the graph is read
+    dir = workdir(two_triangles, "0\n0\n1\n1\n1\n1\n");
+    line.back() = "--partition=nowhere/chosen.part";
+    r = run_program(program_path("morsund"), line, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Open failed for output nowhere/chosen.part\n");
+    EXPECT_FALSE(fs::exists(dir + "/statistics/ds/g.graph.statistic"));
+    EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
+}
+
 // Where a program is found on PATH, or "" when it is not installed.
 std::string find_on_path(const std::string &name) {
     const char *path = getenv("PATH");

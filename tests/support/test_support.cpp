@@ -322,7 +322,7 @@ void check_short_result_write(const ProgramUnderTest &p) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Write failed for output ./finalResult.xlsx\n"), std::string::npos)
         << r.out;
-    EXPECT_EQ(read_file(dir + "/finalResult.xlsx"), earlier);
+    EXPECT_TRUE(read_file(dir + "/finalResult.xlsx") == earlier) << "the result file changed";
     EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
 }
 
