@@ -17,7 +17,8 @@ for name in kelvane morsund mollan graph2metis conductance-eval suite; do
 done
 [ $status = 0 ] || exit 1
 "$work/prefix/bin/graph2metis" --version
-"$work/prefix/bin/suite" --help | head -n 1
+"$work/prefix/bin/suite" --help > "$work/help.txt"
+grep -q "^suite: run a list of experiments" "$work/help.txt"
 if ! command -v parallel >/dev/null; then
     echo "SKIP: GNU parallel is not installed (Debian package parallel)"
     exit 77
