@@ -80,6 +80,17 @@ mollan graphs/ring4x6.graph runTime=1 nbRepeat=1 partition=x.part|bad.suite:1: m
 mollan|bad.suite:1: mollan needs an instance path
 CASES
 
+echo "== a failing gpmetis stops the suite before anything runs, and leaves no directory"
+mkdir fakebin
+printf '#!/bin/sh\necho "gpmetis: cannot read" >&2\nexit 3\n' > fakebin/gpmetis
+chmod +x fakebin/gpmetis
+printf 'runTime=0 nbRepeat=1 alfa=10 D=1000 T=100 L0=0.05 P0=0.8\nmorsund graphs/ring3x5.graph\n' > nometis.suite
+code=0
+PATH="$work/fakebin:$PATH" "$suite" run --bin="$build" nometis.suite 2> nometis.txt || code=$?
+[ "$code" = 2 ] || fail "exit status $code with a failing gpmetis"
+grep -q "gpmetis failed on .*ring3x5.graph (status 3" nometis.txt || fail "gpmetis: $(cat nometis.txt)"
+[ ! -e nometis.runs ] || fail "a half-prepared nometis.runs was left behind"
+
 echo "== a failing experiment is named, with its exit status and message"
 printf '3 2\n2\n1 2\n\n' > graphs/loop.graph
 printf 'mollan graphs/ring3x5.graph runTime=0 nbRepeat=1\nmollan graphs/loop.graph runTime=0 nbRepeat=1\n' > failing.suite
