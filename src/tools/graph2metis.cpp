@@ -375,7 +375,8 @@ int main(int argc, char **argv) {
         }
     }
 
-    // Vertices: the sorted distinct ids of an edge list, or the rows 0..N-1 of a matrix.
+    // Vertices: the sorted distinct ids of an edge list, or the rows 0..N-1 of a matrix. After
+    // this block the edges hold new 0-based ids.
     std::vector<std::uint64_t> ids;
     std::uint64_t rows = 0;
     bool matrix_market = false;
@@ -393,30 +394,33 @@ int main(int argc, char **argv) {
         fclose(line.in);
     }
     if (!matrix_market) {
-        ids.reserve(edges.size() * 2);
-        for (const auto &e : edges) {
-            ids.push_back(e.first);
-            ids.push_back(e.second);
+        // Sorting every endpoint together with its place numbers the distinct ids in one pass
+        // and writes each new id straight back to its place (no search per endpoint).
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> ends; // (id, 2 * edge + end)
+        ends.reserve(edges.size() * 2);
+        for (size_t e = 0; e < edges.size(); e++) {
+            ends.emplace_back(edges[e].first, 2 * e);
+            ends.emplace_back(edges[e].second, 2 * e + 1);
         }
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        std::sort(ends.begin(), ends.end());
+        for (size_t k = 0; k < ends.size(); k++) {
+            if (k == 0 || ends[k].first != ends[k - 1].first) {
+                ids.push_back(ends[k].first);
+            }
+            std::pair<std::uint64_t, std::uint64_t> &edge = edges[ends[k].second / 2];
+            (ends[k].second % 2 == 0 ? edge.first : edge.second) = ids.size() - 1;
+        }
     }
     const std::uint64_t n = matrix_market ? rows : ids.size();
 
-    // Each edge becomes the pair (smaller, larger) of new 0-based ids; self loops leave.
+    // Each edge becomes the pair (smaller, larger); self loops leave.
     size_t kept = 0;
     for (const auto &e : edges) {
         if (e.first == e.second) {
             selfLoops++;
             continue;
         }
-        std::uint64_t u = e.first;
-        std::uint64_t v = e.second;
-        if (!matrix_market) {
-            u = (std::uint64_t)(std::lower_bound(ids.begin(), ids.end(), u) - ids.begin());
-            v = (std::uint64_t)(std::lower_bound(ids.begin(), ids.end(), v) - ids.begin());
-        }
-        edges[kept++] = std::make_pair(std::min(u, v), std::max(u, v));
+        edges[kept++] = std::make_pair(std::min(e.first, e.second), std::max(e.first, e.second));
     }
     edges.resize(kept);
     std::sort(edges.begin(), edges.end());
