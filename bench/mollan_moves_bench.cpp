@@ -5,7 +5,7 @@
 // run of runTime 1 takes that many readings whatever the machine. Moves touch only what they
 // change, so the cost per move must stay nearly flat while n grows; what grows with n is the
 // O(n) work of each restart and rebuild, which descents from random restarts repay with O(n)
-// moves. The 10^6 cases carry the prefix BM_Large: they are left out of CI's brief run.
+// moves. The 10^6 cases are named BM_Large_*: they are left out of CI's brief run.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <ctime>
@@ -134,13 +134,13 @@ void mollan_population(benchmark::State &state) {
 void BM_MollanRun(benchmark::State &state) {
     mollan_run(state);
 }
-void BM_LargeMollanRun(benchmark::State &state) {
+void BM_Large_MollanRun(benchmark::State &state) {
     mollan_run(state);
 }
 void BM_MollanPopulation(benchmark::State &state) {
     mollan_population(state);
 }
-void BM_LargeMollanPopulation(benchmark::State &state) {
+void BM_Large_MollanPopulation(benchmark::State &state) {
     mollan_population(state);
 }
 
@@ -150,13 +150,13 @@ BENCHMARK(BM_MollanRun)
     ->Args({10000, 1000000})
     ->Args({100000, 1000000})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LargeMollanRun)
+BENCHMARK(BM_Large_MollanRun)
     ->Args({1000000, 1000000})
     ->Args({1000000, 10000000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_MollanPopulation)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LargeMollanPopulation)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Large_MollanPopulation)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
