@@ -370,7 +370,7 @@ void plan_bitmaps() {
 
 // ---- Slots and their lookup --------------------------------------------------------------
 
-std::int32_t *classOf = nullptr; // slot of each kept vertex, -1 for the others
+std::int32_t *buildSlot = nullptr; // scratch of a build: the slot of each kept vertex, or -1
 
 std::int64_t classCapacity = 0; // most classes that can be non-empty at once
 std::uint64_t *slotKey = nullptr;
@@ -550,7 +550,7 @@ void allocate_class_buckets() {
     }
     tree[nil] = {nil, nil, 0, 0};
     treePath = checked_alloc<std::int32_t>(nbNodes + 1, "class trees");
-    classOf = checked_alloc<std::int32_t>(nbNodes, "class trees");
+    buildSlot = checked_alloc<std::int32_t>(nbNodes, "class trees");
     sortedVertices = checked_alloc<std::int32_t>(nbNodes, "class trees");
 
     plan_bitmaps();
@@ -593,7 +593,7 @@ void allocate_class_buckets() {
 void free_class_buckets() {
     free(tree);
     free(treePath);
-    free(classOf);
+    free(buildSlot);
     free(sortedVertices);
     free(bitmapBits);
     free(bitmapCounts);
@@ -612,7 +612,7 @@ void free_class_buckets() {
     free(hashKeys);
     free(hashSlots);
     tree = nullptr;
-    treePath = classOf = sortedVertices = bitmapCounts = freeBitmaps = nullptr;
+    treePath = buildSlot = sortedVertices = bitmapCounts = freeBitmaps = nullptr;
     slotRoot = slotBitmap = slotCount = slotActivePos = slotNear = activeSlots = freeSlots =
         nullptr;
     tiedSlots = tiedBitmaps = slotEnd = hashSlots = nullptr;
@@ -638,11 +638,11 @@ void build_class_buckets(const std::int32_t *set) {
     activeCount = freeCount = freshSlot = tiedCount = 0;
     for (std::int64_t v = 0; v < nbNodes; v++) {
         if (!is_boundary_vertex(set, v)) {
-            classOf[v] = -1;
+            buildSlot[v] = -1;
             continue;
         }
         const std::int32_t s = slot_of(key_of_vertex(set, v));
-        classOf[v] = s;
+        buildSlot[v] = s;
         slotCount[s]++;
     }
     // counting sort by slot, stable: each slot's run lists its members in increasing order
@@ -652,8 +652,8 @@ void build_class_buckets(const std::int32_t *set) {
         position += slotCount[s];
     }
     for (std::int64_t v = 0; v < nbNodes; v++) {
-        if (classOf[v] >= 0) {
-            sortedVertices[slotEnd[classOf[v]]++] = (std::int32_t)v;
+        if (buildSlot[v] >= 0) {
+            sortedVertices[slotEnd[buildSlot[v]]++] = (std::int32_t)v;
         }
     }
     for (std::int32_t s = 0; s < freshSlot; s++) {
@@ -670,8 +670,11 @@ void build_class_buckets(const std::int32_t *set) {
     }
 }
 
-void reclassify_vertex(const std::int32_t *set, std::int64_t v) {
-    const std::int32_t from = classOf[v];
+namespace {
+
+// Moves v from the slot from (-1: v was not kept) to the bucket of its current class, or out of
+// the buckets when it is no longer a boundary vertex.
+void reclassify_vertex(const std::int32_t *set, std::int64_t v, std::int32_t from) {
     const bool kept = is_boundary_vertex(set, v);
     const std::uint64_t key = kept ? key_of_vertex(set, v) : 0;
     if (from >= 0 ? kept && slotKey[from] == key : !kept) {
@@ -697,7 +700,6 @@ void reclassify_vertex(const std::int32_t *set, std::int64_t v) {
         }
     }
     if (!kept) {
-        classOf[v] = -1;
         return;
     }
     // a slot with no members is free (or reused for another key): the guess is checked
@@ -712,9 +714,36 @@ void reclassify_vertex(const std::int32_t *set, std::int64_t v) {
     } else {
         tree_insert(slotRoot[to], node);
     }
-    classOf[v] = to;
     if (++slotCount[to] >= denseFrom && slotBitmap[to] < 0) {
         make_dense(to);
+    }
+}
+
+// The slot of the class that a vertex of the given side and neighbour counts belongs to, or -1
+// when such a vertex is not kept (no neighbour on the other side).
+std::int32_t slot_of_counts(std::int32_t side, std::int64_t to_s, std::int64_t to_vs) {
+    if (side == 0 ? to_vs == 0 : to_s == 0) {
+        return -1;
+    }
+    return find_slot(class_key(side, to_s + to_vs, to_s));
+}
+
+} // namespace
+
+void reclassify_around(const std::int32_t *set, std::int64_t v) {
+    // The classes before the move follow from the move itself: v's side flipped, and each
+    // neighbour has one neighbour more on v's new side. So the slots are looked up by key in the
+    // small class table instead of being kept per vertex, one scattered read less per vertex.
+    const bool joined_s = set[v] == 0;
+    const std::int32_t from_v = slot_of_counts(joined_s ? 1 : 0, degvtoS[v], degvtoVS[v]);
+    reclassify_vertex(set, v, from_v);
+    const std::int64_t *neighbours = adjacTable[v];
+    const std::int64_t shift = joined_s ? 1 : -1;
+    for (std::int64_t j = 0; j < adjacLength[v]; j++) {
+        const std::int64_t u = neighbours[j];
+        const std::int32_t from_u =
+            slot_of_counts(set[u] == 0 ? 0 : 1, degvtoS[u] - shift, degvtoVS[u] + shift);
+        reclassify_vertex(set, u, from_u);
     }
 }
 
@@ -814,13 +843,22 @@ std::int64_t tied_class_count() {
 
 namespace {
 
-// Checks the treap below t: keys in (low, high), heap order, sizes, every member's slot.
-bool tree_ok(
-    std::int32_t t, std::int64_t low, std::int64_t high, std::int32_t s, std::int64_t &members) {
+// Whether v is a boundary vertex of the class of slot s.
+bool member_of(const std::int32_t *set, std::int64_t v, std::int32_t s) {
+    return is_boundary_vertex(set, v) && key_of_vertex(set, v) == slotKey[s];
+}
+
+// Checks the treap below t: keys in (low, high), heap order, sizes, every member's class.
+bool tree_ok(const std::int32_t *set,
+             std::int32_t t,
+             std::int64_t low,
+             std::int64_t high,
+             std::int32_t s,
+             std::int64_t &members) {
     if (t == nil) {
         return true;
     }
-    if (t < 0 || t >= nil || t <= low || t >= high || classOf[t] != s) {
+    if (t < 0 || t >= nil || t <= low || t >= high || !member_of(set, t, s)) {
         return false;
     }
     for (std::int32_t child : {tree[t].left, tree[t].right}) {
@@ -830,19 +868,20 @@ bool tree_ok(
     }
     std::int64_t below = 0;
     std::int64_t above = 0;
-    if (!tree_ok(tree[t].left, low, t, s, below) || !tree_ok(tree[t].right, t, high, s, above)) {
+    if (!tree_ok(set, tree[t].left, low, t, s, below) ||
+        !tree_ok(set, tree[t].right, t, high, s, above)) {
         return false;
     }
     members += below + above + 1;
     return tree[t].size == below + above + 1;
 }
 
-// Checks a bitmap against its counts and its members' slot; counts its members.
-bool bitmap_ok(std::int32_t d, std::int32_t s, std::int64_t &members) {
+// Checks a bitmap against its counts and its members' class; counts its members.
+bool bitmap_ok(const std::int32_t *set, std::int32_t d, std::int32_t s, std::int64_t &members) {
     const std::uint64_t *bits = bits_of(d);
     for (std::int64_t v = 0; v < bitmapWords * 64; v++) {
         if ((bits[v >> 6] >> (v & 63) & 1) != 0) {
-            if (v >= nbNodes || classOf[v] != s) {
+            if (v >= nbNodes || !member_of(set, v, s)) {
                 return false;
             }
             members++;
@@ -875,11 +914,12 @@ bool class_buckets_consistent(const std::int32_t *set) {
         }
         if (slotBitmap[s] >= 0) {
             bitmaps_in_use++;
-            if (slotRoot[s] != nil || !bitmap_ok(slotBitmap[s], s, in_class) ||
+            if (slotRoot[s] != nil || !bitmap_ok(set, slotBitmap[s], s, in_class) ||
                 slotCount[s] < sparseBelow) {
                 return false;
             }
-        } else if (!tree_ok(slotRoot[s], -1, nbNodes, s, in_class) || slotCount[s] >= denseFrom) {
+        } else if (!tree_ok(set, slotRoot[s], -1, nbNodes, s, in_class) ||
+                   slotCount[s] >= denseFrom) {
             return false;
         }
         if (in_class != slotCount[s]) {
@@ -887,18 +927,10 @@ bool class_buckets_consistent(const std::int32_t *set) {
         }
         members += in_class;
     }
+    // every member is a boundary vertex of its class, once: all are kept when the counts agree
     std::int64_t kept = 0;
     for (std::int64_t v = 0; v < nbNodes; v++) {
-        if (!is_boundary_vertex(set, v)) {
-            if (classOf[v] != -1) {
-                return false;
-            }
-            continue;
-        }
-        kept++;
-        if (classOf[v] < 0 || slotKey[classOf[v]] != key_of_vertex(set, v)) {
-            return false;
-        }
+        kept += is_boundary_vertex(set, v) ? 1 : 0;
     }
     return members == kept && bitmaps_in_use + freeBitmapCount == densePool;
 }

@@ -19,8 +19,8 @@
 // touch a few cache lines instead of a tree path.
 //
 // The buckets describe the working state only after build_class_buckets; from then on every move
-// of the working state reports each vertex whose side or neighbour count changed through
-// reclassify_vertex. Nothing else writes them.
+// of the working state reports the moved vertex through reclassify_around. Nothing else writes
+// them.
 #pragma once
 
 #include <cstdint>
@@ -31,12 +31,14 @@ void allocate_class_buckets();
 void free_class_buckets();
 
 // Groups every boundary vertex of set (under the current degvtoS and degvtoVS) by its class:
-// O(nbNodes) (counting sort by class, then one linear treap construction per class).
+// O(nbNodes) (counting sort by class, then one linear treap construction or bitmap per class).
 void build_class_buckets(const std::int32_t *set);
 
-// Moves v to the bucket of its current class (set[v], adjacLength[v], degvtoS[v]), or out of the
-// buckets when it is no longer a boundary vertex, when that differs from where it is kept.
-void reclassify_vertex(const std::int32_t *set, std::int64_t v);
+// After v has joined the other side (counters and neighbour counts already updated, the buckets
+// still describing the state before the move): moves v and each of its neighbours, the only
+// vertices whose side or neighbour counts changed, to the buckets of their new classes, or out
+// of the buckets when they are no longer boundary vertices.
+void reclassify_around(const std::int32_t *set, std::int64_t v);
 
 // The outcome of one ADD pass of the plain scan (every vertex in ascending order through the
 // tie-list rule) on the working state whose objective is sol, when its best value is below sol:

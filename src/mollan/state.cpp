@@ -54,10 +54,7 @@ bool boundaryCurrent = false;
 void index_move_of(const std::int32_t *set, std::int64_t v) {
     const std::int64_t *neighbours = adjacTable[v];
     if (classBucketsCurrent) {
-        reclassify_vertex(set, v);
-        for (std::int64_t j = 0; j < adjacLength[v]; j++) {
-            reclassify_vertex(set, neighbours[j]);
-        }
+        reclassify_around(set, v);
     }
     if (boundaryCurrent) {
         update_boundary(set, v);
