@@ -37,9 +37,9 @@ namespace {
 // Bytes per vertex of everything allocated per vertex beside the graph: setFlag, globalsetFlag,
 // mom, dad and the p members (32-bit), degvtoS and degvtoVS (64-bit), the working copy of a
 // local search and the driver's copy of the best bipartition (32-bit each); the class buckets at
-// their largest: a tree node (four 32-bit fields), the vertex's class, a path and a sort entry
-// (32-bit each), one class slot (a 64-bit key and eleven 32-bit fields), up to four hash entries
-// (64-bit key, 32-bit slot) and the pool of at most 129 class bitmaps with their counts (17
+// their largest: a tree node (four 32-bit fields), a slot, a path and a sort entry for the
+// builds (32-bit each), one class slot (a 64-bit key and eleven 32-bit fields), up to four hash
+// entries (64-bit key, 32-bit slot) and the pool of at most 129 class bitmaps with their counts (17
 // bytes); the boundary bitmap (a bit and its summaries: a byte).
 constexpr long long stateBytesPerVertex =
     (4 + p) * 4 + 2 * 8 + 2 * 4 + 4 * 4 + 3 * 4 + (8 + 11 * 4) + 4 * (8 + 4) + 17 + 1;
@@ -142,7 +142,8 @@ bool sides_have_volume(const std::int32_t *set) {
 void initial_sol(const std::int32_t *set, std::int64_t &sol) {
     // The counts of count_sides and recount_neighbour_sides in one pass without branches on
     // the sides (membership entries are 0 or 1, so the neighbours of a vertex that are not in S
-    // are in VS). The two volumes are known before the neighbour counts are used.
+    // are in VS). The failure below is decided on the same volumes; the neighbour counts already
+    // written by then do not matter, as the process ends.
     std::int64_t volume_s = 0;
     std::int64_t volume = 0;
     std::int64_t size_s = 0;
