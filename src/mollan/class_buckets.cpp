@@ -180,17 +180,18 @@ std::int32_t tree_build(const std::int32_t *first, std::int64_t length) {
 // A bitmap of nbNodes bits with member counts above it: level 1 counts the members of each 512
 // vertices (8 words), every further level each 16 entries of the one below, up to a top level of
 // at most 16 entries. An update touches one word and one count per level; a selection or a rank
-// reads at most 8 words and 16 entries per level. A class becomes a bitmap when it reaches
-// denseFrom members and a tree again below sparseBelow, a quarter of that, so that each change of
-// form, which costs O(nbNodes / 64 + members), is paid for by as many updates. The bitmaps come
-// from a fixed pool, large enough for every class to be one at once, and are empty when not in
-// use.
+// reads at most 8 words and 16 entries per level, whatever the size of the class. A class
+// becomes a bitmap when it reaches denseFrom members and a bitmap is free, and a tree again below
+// sparseBelow, a quarter of that, so that each change of form, which costs O(nbNodes / 512 +
+// members), is paid for by as many updates. The bitmaps come from a fixed pool of at most
+// maxBitmaps (never more than the classes there can be) and are empty when not in use.
+constexpr std::int64_t maxBitmaps = 256;
 constexpr std::int64_t wordsPerCount = 8; // words under one entry of level 1
 constexpr std::int64_t countFanout = 16;  // entries under one entry of the levels above
 constexpr int maxCountLevels = 8;
 std::int64_t denseFrom = 0;           // members from which a class is kept as a bitmap
 std::int64_t sparseBelow = 0;         // members below which a bitmap class is kept as a tree again
-std::int64_t densePool = 0;           // bitmaps in the pool: more than nbNodes / sparseBelow
+std::int64_t densePool = 0;           // bitmaps in the pool
 std::int64_t bitmapWords = 0;         // words per bitmap
 std::uint64_t *bitmapBits = nullptr;  // densePool bitmaps of bitmapWords words
 std::int32_t *bitmapCounts = nullptr; // densePool blocks of countStride counts
@@ -200,6 +201,11 @@ std::int64_t countLength[maxCountLevels + 1] = {}; // entries of level k (1 .. c
 std::int64_t countOffset[maxCountLevels + 1] = {}; // start of level k in a block
 std::int32_t *freeBitmaps = nullptr;
 std::int64_t freeBitmapCount = 0;
+std::int64_t heldBitmaps = 0; // bitmaps of the pool that no class may take (tests only)
+
+bool bitmap_free() {
+    return freeBitmapCount > heldBitmaps;
+}
 
 // The entry of level k (1 .. countLevels) that counts vertex v.
 std::int64_t count_entry(int k, std::int64_t v) {
@@ -334,13 +340,22 @@ std::int64_t bitmap_union_select(const std::int32_t *d, std::int64_t k, std::int
 
 // Writes the members in increasing order to out, empties the bitmap and returns it to the pool.
 std::int64_t bitmap_take_members(std::int32_t d, std::int32_t *out) {
+    // only the words under a non-zero count of level 1 can hold members
     std::uint64_t *bits = bits_of(d);
+    const std::int32_t *first_counts = counts_of(d, 1);
     std::int64_t length = 0;
-    for (std::int64_t w = 0; w < bitmapWords; w++) {
-        for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
-            out[length++] = (std::int32_t)(w * 64 + __builtin_ctzll(word));
+    for (std::int64_t e = 0; e < countLength[1]; e++) {
+        if (first_counts[e] == 0) {
+            continue;
         }
-        bits[w] = 0;
+        const std::int64_t end =
+            (e + 1) * wordsPerCount < bitmapWords ? (e + 1) * wordsPerCount : bitmapWords;
+        for (std::int64_t w = e * wordsPerCount; w < end; w++) {
+            for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
+                out[length++] = (std::int32_t)(w * 64 + __builtin_ctzll(word));
+            }
+            bits[w] = 0;
+        }
     }
     std::int32_t *counts = bitmapCounts + d * countStride;
     for (std::int64_t i = 0; i < countStride; i++) {
@@ -350,7 +365,8 @@ std::int64_t bitmap_take_members(std::int32_t d, std::int32_t *out) {
     return length;
 }
 
-void plan_bitmaps() {
+// Sizes the bitmaps for a graph with at most classes non-empty classes at once.
+void plan_bitmaps(std::int64_t classes) {
     bitmapWords = (nbNodes + 63) / 64;
     countLevels = 0;
     countStride = 0;
@@ -363,9 +379,9 @@ void plan_bitmaps() {
         countStride += countLength[countLevels];
         below = countLength[countLevels];
     } while (below > countFanout);
-    denseFrom = nbNodes / 32 > 64 ? nbNodes / 32 : 64;
+    denseFrom = nbNodes / 512 > 64 ? nbNodes / 512 : 64;
     sparseBelow = denseFrom / 4;
-    densePool = nbNodes / sparseBelow + 1;
+    densePool = classes < maxBitmaps ? classes : maxBitmaps;
 }
 
 // ---- Slots and their lookup --------------------------------------------------------------
@@ -397,6 +413,21 @@ std::uint64_t hashMask = 0;
 std::int32_t *tiedSlots = nullptr;
 std::int32_t *tiedBitmaps = nullptr; // scratch: their bitmaps, when all are bitmaps
 std::int64_t tiedCount = 0;
+
+// Groups of classes with the same side and degree: the would-be volumes of a move are the same
+// for the whole group and the would-be cut grows by 2 with each neighbour in S (side S) or
+// shrinks by 2 (side VS), so within a group only the class with the fewest (side S) or the
+// most (side VS) neighbours in S can hold the best value, and no two classes of a group can
+// tie: their values differ by at least 2 * 10^10 / (the smaller would-be volume), more than 1
+// as long as the total volume is at most 10^10 (groupsDecide; otherwise every class is
+// evaluated). A pass therefore evaluates one class per group.
+std::int32_t *degreeGroup = nullptr;   // per degree: its index among the degrees present, or -1
+std::int64_t groupCount = 0;           // two per degree present
+std::uint64_t *groupStamp = nullptr;   // the pass that last met the group
+std::int32_t *groupBest = nullptr;     // the group's candidate slot in that pass
+std::int32_t *touchedGroups = nullptr; // the groups met in the current pass
+std::uint64_t passStamp = 0;
+bool groupsDecide = false;
 
 // Scratch of a build or a change of form: vertices in increasing order, by slot, and the end
 // of each slot's run.
@@ -475,7 +506,7 @@ void release_slot(std::int32_t s) {
     freeSlots[freeCount++] = s;
 }
 
-// A tree class grown to denseFrom members becomes a bitmap.
+// A tree class grown to denseFrom members becomes a bitmap (one is free).
 void make_dense(std::int32_t s) {
     const std::int32_t d = freeBitmaps[--freeBitmapCount];
     std::int64_t top = 0;
@@ -518,25 +549,29 @@ std::uint64_t key_of_vertex(const std::int32_t *set, std::int64_t v) {
     return class_key(set[v] == 0 ? 0 : 1, degvtoS[v] + degvtoVS[v], degvtoS[v]);
 }
 
-// The number of possible classes, counted up to limit: two sides times d + 1 neighbour counts
-// for every degree d that occurs.
-std::int64_t possible_classes(std::int64_t limit) {
+// Numbers the degrees present (degreeGroup, groupCount) and returns the number of possible
+// classes, counted up to limit: two sides times d + 1 neighbour counts for every degree d.
+std::int64_t plan_classes(std::int64_t limit) {
     std::int64_t max_degree = 0;
+    std::int64_t volume = 0;
     for (std::int64_t v = 0; v < nbNodes; v++) {
         max_degree = adjacLength[v] > max_degree ? adjacLength[v] : max_degree;
+        volume += adjacLength[v];
     }
-    auto *seen = checked_alloc<unsigned char>(max_degree + 1, "class slots");
+    groupsDecide = volume <= MAX_INT;
+    degreeGroup = checked_alloc<std::int32_t>(max_degree + 1, "class slots");
     for (std::int64_t d = 0; d <= max_degree; d++) {
-        seen[d] = 0;
+        degreeGroup[d] = -1;
     }
+    std::int64_t degrees = 0;
     std::int64_t classes = 0;
-    for (std::int64_t v = 0; v < nbNodes && classes < limit; v++) {
-        if (seen[adjacLength[v]] == 0) {
-            seen[adjacLength[v]] = 1;
-            classes += 2 * (adjacLength[v] + 1);
+    for (std::int64_t v = 0; v < nbNodes; v++) {
+        if (degreeGroup[adjacLength[v]] < 0) {
+            degreeGroup[adjacLength[v]] = (std::int32_t)degrees++;
+            classes = classes < limit ? classes + 2 * (adjacLength[v] + 1) : limit;
         }
     }
-    free(seen);
+    groupCount = 2 * degrees;
     return classes < limit ? classes : limit;
 }
 
@@ -553,7 +588,15 @@ void allocate_class_buckets() {
     buildSlot = checked_alloc<std::int32_t>(nbNodes, "class trees");
     sortedVertices = checked_alloc<std::int32_t>(nbNodes, "class trees");
 
-    plan_bitmaps();
+    classCapacity = plan_classes(nbNodes);
+    groupStamp = checked_alloc<std::uint64_t>(groupCount, "class slots");
+    groupBest = checked_alloc<std::int32_t>(groupCount, "class slots");
+    touchedGroups = checked_alloc<std::int32_t>(groupCount, "class slots");
+    for (std::int64_t g = 0; g < groupCount; g++) {
+        groupStamp[g] = 0;
+    }
+    passStamp = 0;
+    plan_bitmaps(classCapacity);
     bitmapBits = checked_alloc<std::uint64_t>(densePool * bitmapWords, "class bitmaps");
     bitmapCounts = checked_alloc<std::int32_t>(densePool * countStride, "class bitmaps");
     for (std::int64_t i = 0; i < densePool * bitmapWords; i++) {
@@ -568,7 +611,6 @@ void allocate_class_buckets() {
         freeBitmaps[freeBitmapCount++] = (std::int32_t)d;
     }
 
-    classCapacity = possible_classes(nbNodes);
     slotKey = checked_alloc<std::uint64_t>(classCapacity, "class slots");
     slotRoot = checked_alloc<std::int32_t>(classCapacity, "class slots");
     slotBitmap = checked_alloc<std::int32_t>(classCapacity, "class slots");
@@ -611,6 +653,15 @@ void free_class_buckets() {
     free(slotEnd);
     free(hashKeys);
     free(hashSlots);
+    free(degreeGroup);
+    free(groupStamp);
+    free(groupBest);
+    free(touchedGroups);
+    degreeGroup = groupBest = touchedGroups = nullptr;
+    groupStamp = nullptr;
+    groupCount = 0;
+    passStamp = 0;
+    groupsDecide = false;
     tree = nullptr;
     treePath = buildSlot = sortedVertices = bitmapCounts = freeBitmaps = nullptr;
     slotRoot = slotBitmap = slotCount = slotActivePos = slotNear = activeSlots = freeSlots =
@@ -619,6 +670,7 @@ void free_class_buckets() {
     bitmapBits = slotKey = hashKeys = nullptr;
     classCapacity = activeCount = freeCount = freshSlot = tiedCount = 0;
     denseFrom = sparseBelow = densePool = bitmapWords = countStride = freeBitmapCount = 0;
+    heldBitmaps = 0;
     countLevels = 0;
     hashMask = 0;
     nil = 0;
@@ -658,7 +710,7 @@ void build_class_buckets(const std::int32_t *set) {
     }
     for (std::int32_t s = 0; s < freshSlot; s++) {
         const std::int32_t *first = sortedVertices + slotEnd[s] - slotCount[s];
-        if (slotCount[s] >= denseFrom) {
+        if (slotCount[s] >= denseFrom && bitmap_free()) {
             const std::int32_t d = freeBitmaps[--freeBitmapCount];
             for (std::int64_t i = 0; i < slotCount[s]; i++) {
                 bitmap_insert(d, first[i]);
@@ -714,7 +766,7 @@ void reclassify_vertex(const std::int32_t *set, std::int64_t v, std::int32_t fro
     } else {
         tree_insert(slotRoot[to], node);
     }
-    if (++slotCount[to] >= denseFrom && slotBitmap[to] < 0) {
+    if (++slotCount[to] >= denseFrom && slotBitmap[to] < 0 && bitmap_free()) {
         make_dense(to);
     }
 }
@@ -747,39 +799,69 @@ void reclassify_around(const std::int32_t *set, std::int64_t v) {
     }
 }
 
+namespace {
+
+// Offers class s to the pass's tie list by the rule of the plain scan, a class of value x
+// standing for all its members, which the scan would meet in increasing order among the others.
+void offer_class(std::int32_t s, std::int64_t &best, std::int64_t &ties) {
+    const std::uint64_t key = slotKey[s];
+    const std::int64_t degree = key_degree(key);
+    const std::int64_t to_s = key_to_s(key);
+    std::int64_t value;
+    if (key_side(key) == 1) {
+        if (!(sizeVS > 1 && volumeVS - degree > 0)) {
+            return;
+        }
+        value = objective_value(cG - to_s + (degree - to_s), volumeS + degree, volumeVS - degree);
+    } else {
+        if (!(sizeS > 1 && volumeS - degree > 0)) {
+            return;
+        }
+        value = objective_value(cG + to_s - (degree - to_s), volumeS - degree, volumeVS + degree);
+    }
+    if (value < best) {
+        best = value;
+        ties = slotCount[s];
+        tiedSlots[0] = s;
+        tiedCount = 1;
+    } else if (value == best) {
+        ties += slotCount[s];
+        tiedSlots[tiedCount++] = s;
+    }
+}
+
+} // namespace
+
 AddPass improving_add_pass(std::int64_t sol) {
-    // The tie-list rule of the plain scan, applied to whole classes: a class of value x stands
-    // for all its members, which the scan would meet in increasing order among the others.
     std::int64_t best = MAX_INT;
     std::int64_t ties = 0;
     tiedCount = 0;
-    for (std::int64_t i = 0; i < activeCount; i++) {
-        const std::int32_t s = activeSlots[i];
-        const std::uint64_t key = slotKey[s];
-        const std::int64_t degree = key_degree(key);
-        const std::int64_t to_s = key_to_s(key);
-        std::int64_t value;
-        if (key_side(key) == 1) {
-            if (!(sizeVS > 1 && volumeVS - degree > 0)) {
-                continue;
-            }
-            value =
-                objective_value(cG - to_s + (degree - to_s), volumeS + degree, volumeVS - degree);
-        } else {
-            if (!(sizeS > 1 && volumeS - degree > 0)) {
-                continue;
-            }
-            value =
-                objective_value(cG + to_s - (degree - to_s), volumeS - degree, volumeVS + degree);
+    if (!groupsDecide) {
+        for (std::int64_t i = 0; i < activeCount; i++) {
+            offer_class(activeSlots[i], best, ties);
         }
-        if (value < best) {
-            best = value;
-            ties = slotCount[s];
-            tiedSlots[0] = s;
-            tiedCount = 1;
-        } else if (value == best) {
-            ties += slotCount[s];
-            tiedSlots[tiedCount++] = s;
+    } else {
+        // each group's candidate class, then one evaluation per group
+        passStamp++;
+        std::int64_t touched = 0;
+        for (std::int64_t i = 0; i < activeCount; i++) {
+            const std::int32_t s = activeSlots[i];
+            const std::uint64_t key = slotKey[s];
+            const std::int32_t side = key_side(key);
+            const std::int64_t g = 2 * (std::int64_t)degreeGroup[key_degree(key)] + side;
+            if (groupStamp[g] != passStamp) {
+                groupStamp[g] = passStamp;
+                groupBest[g] = s;
+                touchedGroups[touched++] = (std::int32_t)g;
+            } else {
+                const std::int64_t held = key_to_s(slotKey[groupBest[g]]);
+                if (side == 0 ? key_to_s(key) < held : key_to_s(key) > held) {
+                    groupBest[g] = s;
+                }
+            }
+        }
+        for (std::int64_t i = 0; i < touched; i++) {
+            offer_class(groupBest[touchedGroups[i]], best, ties);
         }
     }
     // The vertices left out could only tie or lose against sol: below sol, the best and its
@@ -839,6 +921,10 @@ std::int64_t bitmap_class_count() {
 
 std::int64_t tied_class_count() {
     return tiedCount;
+}
+
+void limit_class_bitmaps(std::int64_t most) {
+    heldBitmaps = most < densePool ? densePool - most : 0;
 }
 
 namespace {
@@ -918,8 +1004,7 @@ bool class_buckets_consistent(const std::int32_t *set) {
                 slotCount[s] < sparseBelow) {
                 return false;
             }
-        } else if (!tree_ok(set, slotRoot[s], -1, nbNodes, s, in_class) ||
-                   slotCount[s] >= denseFrom) {
+        } else if (!tree_ok(set, slotRoot[s], -1, nbNodes, s, in_class)) {
             return false;
         }
         if (in_class != slotCount[s]) {

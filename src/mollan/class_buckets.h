@@ -14,9 +14,9 @@
 // Memory is proportional to nbNodes: a class exists only while it has members (at most nbNodes
 // at once), found through a hash of its key. A class keeps its members in vertex order with
 // ranks: as a treap whose nodes are the vertices themselves while it is small, as a bitmap with
-// counts above it (from a fixed pool of at most about 130) once it holds a thirty-second of the
-// vertices, so that the updates of the large classes that descents from random restarts meet
-// touch a few cache lines instead of a tree path.
+// counts above it (from a fixed pool of at most 256, and never more than the classes there can
+// be) once it holds a 512th of the vertices, so that the updates of the large classes that
+// descents from random restarts meet touch a few cache lines instead of a tree path.
 //
 // The buckets describe the working state only after build_class_buckets; from then on every move
 // of the working state reports the moved vertex through reclassify_around. Nothing else writes
@@ -66,3 +66,7 @@ std::int64_t class_count();
 std::int64_t bitmap_class_count();
 std::int64_t tied_class_count();
 bool class_buckets_consistent(const std::int32_t *set);
+
+// For tests: lets at most `most` classes be bitmaps at once (the others stay trees however large),
+// until the next allocate_class_buckets.
+void limit_class_bitmaps(std::int64_t most);

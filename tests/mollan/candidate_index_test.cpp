@@ -130,9 +130,16 @@ void random_move(std::vector<std::int32_t> &set, Lists &lists, std::mt19937 &gen
 
 // A long random sequence of moves on graph text from random starts, the index answers checked
 // after each (every check_every-th move on large graphs, whose consistency checks are O(n)).
-Paths run_sequence(
-    const std::string &graph, int starts, int moves, int check_every, unsigned seed) {
+Paths run_sequence(const std::string &graph,
+                   int starts,
+                   int moves,
+                   int check_every,
+                   unsigned seed,
+                   std::int64_t bitmaps = -1) {
     load_graph_text(graph);
+    if (bitmaps >= 0) {
+        limit_class_bitmaps(bitmaps);
+    }
     std::mt19937 gen(seed);
     auto lists = std::make_unique<Lists>();
     Paths paths;
@@ -146,6 +153,10 @@ Paths run_sequence(
             const std::int64_t bitmaps_before = bitmap_class_count();
             random_move(set, *lists, gen);
             paths.bitmaps_seen += bitmap_class_count() > 0 ? 1 : 0;
+            if (bitmaps >= 0 && bitmap_class_count() > bitmaps) {
+                ADD_FAILURE() << bitmap_class_count() << " bitmaps in use";
+                return paths;
+            }
             paths.bitmaps_freed += bitmap_class_count() < bitmaps_before ? 1 : 0;
             if (m % check_every == check_every - 1 || m == moves - 1) {
                 expect_index_answers_as_scans(set, *lists, gen, paths);
@@ -200,6 +211,15 @@ TEST_F(MollanCandidateIndexTest, GridsPowerLawAndGeometricGraphsAnswerAsTheScans
     }
     EXPECT_GT(bitmaps_seen, 0);
     EXPECT_GT(bitmaps_freed, 0);
+}
+
+TEST_F(MollanCandidateIndexTest, ClassesStayTreesWhenNoBitmapIsFree) {
+    // one bitmap for the whole grid, whose random starts have some twenty classes of more than
+    // 64 members: every other class of any size is a tree
+    const Paths paths =
+        run_sequence(reference::to_metis(reference::grid(30, 40)), 2, 1500, 1, 29, 1);
+    EXPECT_GT(paths.improving, 500);
+    EXPECT_GT(paths.bitmaps_seen, 0);
 }
 
 TEST_F(MollanCandidateIndexTest, LargeGridWithSeveralLevelsOfCountsAndSummaries) {
