@@ -31,7 +31,7 @@ void record_run_best() {
     if (localBestSol < globalBestSol) {
         globalBestSol = localBestSol;
         globalTime = diff_time(startTime);
-        memcpy(globalsetFlag, setFlag, (size_t)nbNodes * 4);
+        copy_run_best_membership();
         w = 0;
     } else {
         w += 1;

@@ -24,9 +24,20 @@ extern std::int32_t L; // perturbation strength
 // records globalBestSol, globalTime and globalsetFlag and sets w to 0; otherwise w += 1.
 void record_run_best();
 
-// One tabu phase on a private copy of setFlag; leaves the phase's best in setFlag and
-// localBestSol and ends with initialize(setFlag, localBestSol). Returns after D consecutive
-// non-improving moves, when no vertex can move, or once diff_time(startTime) > runTime.
+// Ends a tabu phase or an exploration once its journal has taken setFlag back to the component's
+// best: puts the boundary into the increasing order of a rebuild (also when nothing was undone),
+// verifies localBestSol against the counters (initialize's failure on a mismatch) and runs
+// componentEndCheck when it is set. The state is then what initialize(setFlag, localBestSol)
+// leaves, but for setVS, which stays stale; the ages are those the component's moves left.
+void end_on_best();
+
+// A debugging check run by end_on_best: null on every program path, set by tests. It may rebuild
+// and verify the state; it must draw nothing, read no clock and move no vertex.
+extern void (*componentEndCheck)();
+
+// One tabu phase on setFlag; leaves the phase's best in setFlag and localBestSol and ends with
+// end_on_best. Returns after D consecutive non-improving moves, when no vertex can move, or once
+// diff_time(startTime) > runTime.
 void cut_neighboring_tabu_search();
 
 // Flips the oldest of L sampled vertices one after another, restarting from the oldest after

@@ -156,15 +156,15 @@ TEST_F(Engine, TenureScheduleCyclesThroughTheFactors) {
         D = depth;
         cut_neighboring_tabu_search();
         // D < 15: every move advances the period; the last move was number depth - 1
-        EXPECT_EQ(tabuTenure[1], depth - 1 + 100 * factors[depth - 1]);
-        EXPECT_EQ(tabuTenure[0], 0);
-        EXPECT_EQ(tabuTenure[2], 0);
+        EXPECT_EQ(tabu_tenure(1), depth - 1 + 100 * factors[depth - 1]);
+        EXPECT_EQ(tabu_tenure(0), 0);
+        EXPECT_EQ(tabu_tenure(2), 0);
     }
     // D = 30: periods of 3 moves; move 29 falls in period 9
     start_from({0, 1, 1});
     D = 30;
     cut_neighboring_tabu_search();
-    EXPECT_EQ(tabuTenure[1], 29 + 100 * factors[9]);
+    EXPECT_EQ(tabu_tenure(1), 29 + 100 * factors[9]);
     EXPECT_EQ(localBestSol, MAX_INT);
 }
 
