@@ -126,9 +126,13 @@ void rebuild_vs_list(const std::int32_t *set) {
     }
 }
 
+void note_setflag_rewritten() {
+    copyWholeRunBest = true;
+}
+
 void rebuild_state(const std::int32_t *set) {
     if (set == setFlag) {
-        copyWholeRunBest = true;
+        note_setflag_rewritten();
     }
     count_sides(set);
     rebuild_vs_list(set);

@@ -100,9 +100,14 @@ void rebuild_vs_list(const std::int32_t *set);
 void sort_boundary();
 
 // globalsetFlag becomes a copy of setFlag. Costs the entries that changed since the last copy:
-// every move of a vertex on setFlag notes it, and a copy, a rebuild of setFlag or a long run of
-// moves (more than journalCapacity) makes the next copy a whole one.
+// every move and revert of a vertex on setFlag notes it; a rebuild of setFlag, a call of
+// note_setflag_rewritten or more changes than journal_capacity() make the next copy a whole one.
 void copy_run_best_membership();
+
+// setFlag has been written other than by the moves (a start copied into it): the next copy into
+// globalsetFlag takes every entry. Every writer of whole memberships into setFlag calls it, or
+// rebuilds setFlag, before the run best is next recorded.
+void note_setflag_rewritten();
 
 // Moves v (in VS, resp. S) to the other side, keeping every counter and the boundary set.
 void move_node_to_S(std::int32_t *set, std::int64_t v);

@@ -52,6 +52,8 @@ void start_run() {
     localBestSol = MAX_INT;
     globalBestSol = MAX_INT;
     clear_node_weights();
+    // the start is written into setFlag whole, and may be recorded before setFlag is rebuilt
+    note_setflag_rewritten();
     read_run_clock(&startTime);
 }
 
