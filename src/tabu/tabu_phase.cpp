@@ -30,6 +30,10 @@ void cut_neighboring_tabu_search() {
 
     TieList<std::int64_t> adding_list;      // non-tabu candidates
     TieList<std::int64_t> tabu_adding_list; // tabu candidates
+    // Most candidates are clearly worse than the best of their list; an exact test without the
+    // division skips them (measured 1.2 to 1.6 times more moves per second on meshes, the same on
+    // grids, whose candidates mostly tie).
+    const bool pretest = volumeS + volumeVS <= certainVolumeLimit;
     while (iter < D) {
         adding_list.reset();
         tabu_adding_list.reset();
@@ -40,12 +44,12 @@ void cut_neighboring_tabu_search() {
             if (!move_keeps_sides(set, v, degree)) {
                 continue;
             }
-            const std::int64_t eval_sol = eval_move(set, v, degree);
-            if (is_tabu(v, iter)) {
-                tabu_adding_list.offer(eval_sol, v);
-            } else {
-                adding_list.offer(eval_sol, v);
+            TieList<std::int64_t> &list = is_tabu(v, iter) ? tabu_adding_list : adding_list;
+            const MoveCounts c = move_counts(set, v, degree);
+            if (pretest && certainly_worse(c.cut, MIN(c.volume_s, c.volume_vs), list.best)) {
+                continue;
             }
+            list.offer(objective_value(c.cut, c.volume_s, c.volume_vs), v);
         }
         if (adding_list.count == 0 && tabu_adding_list.count == 0) {
             break; // no vertex can move, and scanning again cannot find one
