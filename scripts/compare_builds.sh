@@ -9,10 +9,13 @@
 # Usage: scripts/compare_builds.sh BASE_BUILD NEW_BUILD [WORK_DIR]
 #   BASE_BUILD, NEW_BUILD: CMake build directories (src/kelvane/kelvane, src/morsund/morsund);
 #   the load-time clock is taken from NEW_BUILD/tests/reference/libfake_clock.so.
-# Environment: STEP_NS (clock advance per reading, default 10000), RUN_TIME (seconds per run,
-# default 10), REPEAT (runs per experiment, default 2), INSTANCES (default ../shared/instances
-# beside the repository), GRIDS ("100x100 100x1000 100x10000" by default), PARAMS (alfa D T L0 P0,
-# default "10 1000 1000 0.01 0.8"). Exits 1 when any output differs.
+# Environment: STEP_NS (clock advance per reading on the benchmark instances, default 10000: 10^6
+# readings per run), GRID_STEP_NS (the same on the grids, default 1000000), SCALING_STEP_NS (the
+# morsund scaling runs of NEW_BUILD, default 10000; BASE_BUILD's take ten times fewer readings),
+# RUN_TIME (seconds per run, default 10), REPEAT (runs per experiment on the instances, default
+# 2), INSTANCES (default ../shared/instances beside the repository), GRIDS ("100x100 100x1000
+# 100x10000" by default), PARAMS (alfa D T L0 P0, default "10 1000 1000 0.01 0.8").
+# Exits 1 when any output differs.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -24,6 +27,8 @@ work="$(cd "$work" && pwd)"
 fake="$new_build/tests/reference/libfake_clock.so"
 [ -f "$fake" ] || { echo "no load-time clock at $fake (build the tests)" >&2; exit 2; }
 step=${STEP_NS:-10000}
+grid_step=${GRID_STEP_NS:-1000000}
+scaling_step=${SCALING_STEP_NS:-10000}
 run_time=${RUN_TIME:-10}
 repeat=${REPEAT:-2}
 instances="${INSTANCES:-$here/../../shared/instances}"
@@ -85,7 +90,8 @@ compare() {
     LAST_CPU_NEW=$cn
 }
 
-echo "load-time clock: $step ns per reading, runTime $run_time, $repeat runs, parameters ${params[*]}"
+echo "load-time clock: $step ns per reading (grids $grid_step), runTime $run_time, $repeat runs," \
+    "parameters ${params[*]}"
 echo "== benchmark instances (morsund from gpmetis's two-way partition)"
 for g in add20 3elt 4elt delaunay_n15; do
     if [ ! -f "$instances/$g.graph" ]; then
@@ -110,6 +116,8 @@ awk -v a="$cpu_base_total" -v b="$cpu_new_total" 'BEGIN {
         (a > 0 ? 100 * b / a : 0) }'
 
 echo "== generated grids (morsund from gpmetis's partition and from the column split)"
+instance_step=$step
+step=$grid_step
 for g in $grids; do
     rows=${g%x*}
     cols=${g#*x}
@@ -131,7 +139,11 @@ for spec in "100x100 0.01" "100x10000 0.0001"; do
     [ -f "$graphs/grid$g.graph" ] || continue
     for which in base new; do
         build=$base_build
-        [ "$which" = new ] && build=$new_build
+        step=$((scaling_step * 10))
+        if [ "$which" = new ]; then
+            build=$new_build
+            step=$scaling_step
+        fi
         d="$work/runs/scaling_$g/$which"
         run_case "$build" "$d.full" morsund "grid$g.graph" "grid$g.split" ds "$run_time" 1 \
             "${params[0]}" "${params[1]}" "${params[2]}" "$l0" "${params[4]}"
@@ -145,5 +157,6 @@ for spec in "100x100 0.01" "100x10000 0.0001"; do
     done
 done
 
+step=$instance_step
 echo "outputs compared in $work/runs; $failures case(s) differ"
 [ "$failures" -eq 0 ]

@@ -467,6 +467,40 @@ TEST(FastPaths, EveryRunRecordsItsWholeStart) {
     std::filesystem::remove_all(std::filesystem::path(path).parent_path());
 }
 
+int componentEnds = 0;
+void count_and_validate() {
+    componentEnds++;
+    validate_against_rebuild();
+}
+
+// Whole runs with the debug validation after every phase and exploration.
+TEST(FastPaths, LongRunsPassTheRebuildCheckAfterEveryPhase) {
+    const std::string path =
+        temp_graph_file(shuffled_metis(reference::random_geometric(3000, 17), 2));
+    load_graph_path(path);
+    alfa = 10;
+    D = 300;
+    T = 20;
+    L0 = 0.02;
+    P0 = 0.5;
+    runTime = 1;
+    componentEndCheck = count_and_validate;
+    componentEnds = 0;
+    use_scripted_clock(20000); // 50000 readings
+    seed_random(31);
+    testing::internal::CaptureStdout();
+    Tavrix();
+    testing::internal::GetCapturedStdout();
+    componentEndCheck = nullptr;
+    EXPECT_GT(componentEnds, 100);
+    std::vector<std::int32_t> best(globalsetFlag, globalsetFlag + nbNodes);
+    rebuild_state(best.data());
+    EXPECT_EQ(objective_value(cG, volumeS, volumeVS), globalBestSol);
+    use_real_clock();
+    free_memory();
+    std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+}
+
 // ---------------------------------------------------------------------------------------------
 // The structures on their own.
 
