@@ -31,6 +31,7 @@ void record_run_best() {
     if (localBestSol < globalBestSol) {
         globalBestSol = localBestSol;
         globalTime = diff_time(startTime);
+        trace_run_best();
         copy_run_best_membership();
         w = 0;
     } else {
