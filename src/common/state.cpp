@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 #include "common/fatal.h"
 #include "common/graph.h"
@@ -64,16 +65,38 @@ std::int64_t journal_capacity() {
     return MAX(nbNodes / 2, (std::int64_t)2);
 }
 
+namespace {
+
+// The searches read the per-vertex arrays at scattered vertices (the boundary, the neighbours of
+// a move): on large graphs each read would otherwise also cost a page-table walk. Arrays of 2 MB
+// and more are allocated on 2 MB boundaries and marked for transparent huge pages (the system
+// may decline; nothing depends on it but speed). Released with free, like every array.
+template <typename T> T *state_array(std::int64_t count, const char *what) {
+    const std::size_t huge = (std::size_t)1 << 21;
+    const std::size_t bytes = (std::size_t)count * sizeof(T);
+    if (count > 0 && (std::size_t)count <= SIZE_MAX / 2 / sizeof(T) && bytes >= huge) {
+        const std::size_t rounded = (bytes + huge - 1) & ~(huge - 1);
+        void *block = nullptr;
+        if (posix_memalign(&block, huge, rounded) == 0) {
+            madvise(block, rounded, MADV_HUGEPAGE);
+            return static_cast<T *>(block);
+        }
+    }
+    return checked_alloc<T>(count, what);
+}
+
+} // namespace
+
 void allocate_partition_state() {
-    setFlag = checked_alloc<std::int32_t>(nbNodes, "setFlag");
+    setFlag = state_array<std::int32_t>(nbNodes, "setFlag");
     globalsetFlag = checked_alloc<std::int32_t>(nbNodes, "globalsetFlag");
-    degvtoS = checked_alloc<std::int64_t>(nbNodes, "degvtoS");
-    degvtoVS = checked_alloc<std::int64_t>(nbNodes, "degvtoVS");
+    degvtoS = state_array<std::int64_t>(nbNodes, "degvtoS");
+    degvtoVS = state_array<std::int64_t>(nbNodes, "degvtoVS");
     setVS = checked_alloc<std::int64_t>(nbNodes, "setVS");
     setCut = checked_alloc<std::int64_t>(nbNodes, "setCut");
-    posCut = checked_alloc<std::int64_t>(nbNodes, "posCut");
-    moveStamp = checked_alloc<std::int64_t>(nbNodes, "weiNodes");
-    tabuTenure = checked_alloc<std::int64_t>(nbNodes, "tabuTenure");
+    posCut = state_array<std::int64_t>(nbNodes, "posCut");
+    moveStamp = state_array<std::int64_t>(nbNodes, "weiNodes");
+    tabuTenure = state_array<std::int64_t>(nbNodes, "tabuTenure");
     changedSinceCopy = checked_alloc<std::int64_t>(journal_capacity(), "globalsetFlag");
     allocate_move_journal();
     for (std::int64_t i = 0; i < nbNodes; i++) {

@@ -40,7 +40,9 @@ void cut_neighboring_tabu_search() {
         // sizeCut changes with each move: read it again every iteration.
         for (std::int64_t i = 0; i < sizeCut; i++) {
             const std::int64_t v = setCut[i];
-            const std::int64_t degree = adjacLength[v];
+            // the degree from the neighbour counts (they add up to it), which the evaluation
+            // reads anyway: one scattered array fewer per candidate
+            const std::int64_t degree = degvtoS[v] + degvtoVS[v];
             if (!move_keeps_sides(set, v, degree)) {
                 continue;
             }

@@ -501,6 +501,37 @@ TEST(FastPaths, LongRunsPassTheRebuildCheckAfterEveryPhase) {
     std::filesystem::remove_all(std::filesystem::path(path).parent_path());
 }
 
+// Arrays of 2 MB and more come from another allocation (2 MB aligned, for huge pages): the state
+// works the same on them, and free_memory releases them.
+TEST(FastPaths, LargeStateArraysOnHugePageBoundaries) {
+    const std::string path = temp_graph_file(reference::to_metis(reference::grid(600, 500)));
+    load_graph_path(path);
+    EXPECT_EQ((std::uintptr_t)degvtoS % ((std::uintptr_t)1 << 21), 0u);
+    EXPECT_EQ((std::uintptr_t)tabuTenure % ((std::uintptr_t)1 << 21), 0u);
+    for (std::int64_t v = 0; v < nbNodes; v++) {
+        setFlag[v] = v < nbNodes / 2 ? 0 : 1;
+    }
+    rebuild_state(setFlag);
+    localBestSol = objective_value(cG, volumeS, volumeVS);
+    globalBestSol = localBestSol;
+    use_scripted_clock(1000);
+    runTime = 1000;
+    read_run_clock(&startTime);
+    seed_random(3);
+    alfa = 10;
+    D = 3000;
+    componentEndCheck = count_and_validate;
+    componentEnds = 0;
+    cut_neighboring_tabu_search();
+    local_optimal_exploring_SWAP(L = 20);
+    local_optimal_exploring_ADD(L = 50);
+    componentEndCheck = nullptr;
+    EXPECT_EQ(componentEnds, 3);
+    use_real_clock();
+    free_memory();
+    std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+}
+
 // ---------------------------------------------------------------------------------------------
 // The structures on their own.
 
