@@ -748,11 +748,16 @@ TEST(CertainlyWorse, SkipsOnlyCandidatesAboveTheBest) {
     EXPECT_FALSE(certainly_worse(1, 3, 3333333332)); // exact value 3333333333.33: 1.33 above
     EXPECT_TRUE(certainly_worse(1, 3, 3333333331));
     EXPECT_FALSE(certainly_worse(7, 7, MAX_INT)); // the empty list's best admits everything
+    // at the volume limit both products still fit in 64 bits
+    const std::int64_t half = certainVolumeLimit / 2;
+    EXPECT_FALSE(certainly_worse(half, half, MAX_INT));
+    EXPECT_TRUE(certainly_worse(half, half, MAX_INT - 2));
     std::mt19937_64 engine(11);
     long long skipped = 0;
     for (int k = 0; k < 2000000; k++) {
-        // volumes up to the limit, down to tiny ones
-        const std::int64_t range = (std::int64_t)1 << (engine() % 31);
+        // smaller volumes up to 2^29, down to tiny ones (the limit allows up to half of
+        // certainVolumeLimit)
+        const std::int64_t range = (std::int64_t)1 << (engine() % 30);
         const std::int64_t smaller = 1 + (std::int64_t)(engine() % (std::uint64_t)range);
         const std::int64_t cut = (std::int64_t)(engine() % (std::uint64_t)(smaller + 1));
         const std::int64_t larger = smaller + (std::int64_t)(engine() % 1000);
