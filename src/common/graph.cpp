@@ -294,23 +294,30 @@ void read_vertex_lines(const char *p,
     adjacencyEntries = size;
 }
 
-// Whether u's list names v: a scan of a short list, a binary search of a long one (in place when
-// it is sorted, else in its sorted copy at readerPool + index[u]).
-bool lists(std::int64_t u, std::int64_t v, const std::int64_t *index) {
+// Whether the long list of u names v: a binary search, in place when the list is sorted, else in
+// its sorted copy at readerPool + index[u].
+__attribute__((noinline)) bool
+long_list_names(std::int64_t u, std::int64_t v, const std::int64_t *index) {
     const std::int64_t *list = adjacTable[u];
-    const std::int64_t degree = adjacLength[u];
-    if (degree <= kShortList) {
-        for (std::int64_t j = 0; j < degree; j++) {
-            if (list[j] == v) {
-                return true;
-            }
-        }
-        return false;
-    }
     if (index != nullptr && index[u] >= 0) {
         list = readerPool + index[u];
     }
-    return std::binary_search(list, list + degree, v);
+    return std::binary_search(list, list + adjacLength[u], v);
+}
+
+// Whether u's list names v; a short list is scanned.
+inline bool lists(std::int64_t u, std::int64_t v, const std::int64_t *index) {
+    const std::int64_t degree = adjacLength[u];
+    if (degree > kShortList) {
+        return long_list_names(u, v, index);
+    }
+    const std::int64_t *list = adjacTable[u];
+    for (std::int64_t j = 0; j < degree; j++) {
+        if (list[j] == v) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Every u listed by v must list v. Exact and without a reverse adjacency: each entry v -> u with
