@@ -29,6 +29,10 @@ void read_metis(const char *filename);
 // nbNodes entries.
 void parse_metis(const char *text, long long size, const char *filename);
 
+// Names on stderr the side of metisFlag that has volume 0, if one has: the seeded start will end
+// the process on it at the start of the first run. The last step of read_metis.
+void report_empty_side(const char *filename);
+
 // The start of every run, called after start_run: rebuilds the whole state from a copy of
 // metisFlag in setFlag (a side of volume 0 ends the process in the rebuild), sets localBestSol
 // and metisBestSol to its objective and offers it to the run's best (record_run_best: on a

@@ -75,30 +75,6 @@ const char *skip_rest(const char *p, const char *end, bool *has_text, bool *cr_i
     return end;
 }
 
-// Tells on stderr which side of the partition has volume 0, if one has: the seeded start will
-// end the process on it at the start of the first run.
-void report_empty_side(const char *filename) {
-    std::int64_t volume[2] = {0, 0};
-    std::int64_t members[2] = {0, 0};
-    for (std::int64_t v = 0; v < nbNodes; v++) {
-        volume[metisFlag[v]] += adjacLength[v];
-        members[metisFlag[v]]++;
-    }
-    for (int side = 0; side < 2; side++) {
-        if (volume[side] != 0) {
-            continue;
-        }
-        const char *name = side == 0 ? "S (part 0)" : "VS (part 1)";
-        if (members[side] == 0) {
-            fprintf(stderr, "%s: side %s has volume 0: every vertex is on the other side\n",
-                    filename, name);
-        } else {
-            fprintf(stderr, "%s: side %s has volume 0: its vertices have no neighbours\n", filename,
-                    name);
-        }
-    }
-}
-
 } // namespace
 
 void parse_metis(const char *text, long long size, const char *filename) {
@@ -136,6 +112,28 @@ void parse_metis(const char *text, long long size, const char *filename) {
                "no line for vertex %lld: the file has %lld lines for the %lld vertices of the "
                "graph",
                (long long)(line + 1), (long long)line, (long long)nbNodes);
+    }
+}
+
+void report_empty_side(const char *filename) {
+    std::int64_t volume[2] = {0, 0};
+    std::int64_t members[2] = {0, 0};
+    for (std::int64_t v = 0; v < nbNodes; v++) {
+        volume[metisFlag[v]] += adjacLength[v];
+        members[metisFlag[v]]++;
+    }
+    for (int side = 0; side < 2; side++) {
+        if (volume[side] != 0) {
+            continue;
+        }
+        const char *name = side == 0 ? "S (part 0)" : "VS (part 1)";
+        if (members[side] == 0) {
+            fprintf(stderr, "%s: side %s has volume 0: every vertex is on the other side\n",
+                    filename, name);
+        } else {
+            fprintf(stderr, "%s: side %s has volume 0: its vertices have no neighbours\n", filename,
+                    name);
+        }
     }
 }
 
