@@ -451,7 +451,8 @@ const char *graph_file_name() {
 
 void load_graph(const char *filename, const GraphReadMode &mode) {
     currentFile = filename;
-    const int error = open_input_file(filename, &readerInput);
+    const long long budget = mode.memoryBudget > 0 ? mode.memoryBudget : memory_budget_bytes();
+    const int error = open_input_file(filename, &readerInput, budget);
     if (error != 0) {
         fputs(mode.openErrorMessage, stderr);
         fprintf(stderr, "%s: %s\n", filename, strerror(error));

@@ -46,8 +46,8 @@ void unwatch_mapping() {
     }
 }
 
-// Reads a stream that cannot be mapped to its end; returns 0 or the errno.
-int read_stream(int fd, InputFile *file) {
+// Reads a stream that cannot be mapped to its end, at most max_bytes; returns 0 or the errno.
+int read_stream(int fd, InputFile *file, long long max_bytes) {
     long long capacity = 1 << 16;
     long long size = 0;
     char *buffer = (char *)malloc((size_t)capacity);
@@ -56,6 +56,10 @@ int read_stream(int fd, InputFile *file) {
     }
     for (;;) {
         if (size == capacity) {
+            if (capacity >= max_bytes) {
+                free(buffer);
+                return EFBIG;
+            }
             char *grown = (char *)realloc(buffer, (size_t)capacity * 2);
             if (grown == nullptr) {
                 free(buffer);
@@ -86,7 +90,7 @@ int read_stream(int fd, InputFile *file) {
 
 } // namespace
 
-int open_input_file(const char *path, InputFile *file) {
+int open_input_file(const char *path, InputFile *file, long long max_stream_bytes) {
     *file = InputFile();
     int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -102,7 +106,7 @@ int open_input_file(const char *path, InputFile *file) {
     if (S_ISDIR(info.st_mode)) {
         error = EISDIR;
     } else if (!S_ISREG(info.st_mode)) {
-        error = read_stream(fd, file);
+        error = read_stream(fd, file, max_stream_bytes);
     } else if (info.st_size == 0) {
         file->text = "";
     } else {
@@ -112,7 +116,7 @@ int open_input_file(const char *path, InputFile *file) {
         if (mapping == MAP_FAILED) {
             // a file system that cannot map files: read it
             unwatch_mapping();
-            error = read_stream(fd, file);
+            error = read_stream(fd, file, max_stream_bytes);
         } else {
             file->mapping = mapping;
             file->text = (const char *)mapping;

@@ -138,7 +138,7 @@ void report_empty_side(const char *filename) {
 }
 
 void read_metis(const char *filename) {
-    const int error = open_input_file(filename, &partitionInput);
+    const int error = open_input_file(filename, &partitionInput, memory_budget_bytes());
     if (error != 0) {
         fputs("Error in read_metis()-1\n", stderr);
         fprintf(stderr, "%s: %s\n", filename, strerror(error));

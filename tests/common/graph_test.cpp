@@ -266,6 +266,10 @@ TEST(GraphReaderDeath, UnreadableFilesKeepTheirMessageAndNameTheReason) {
     const GraphReadMode mollan_mode = {32, "Error in reading file1\n", 80};
     EXPECT_EXIT(load_graph("/nonexistent/graph", mollan_mode), testing::ExitedWithCode(255),
                 "^Error in reading file1\n/nonexistent/graph: No such file or directory\n$");
+    // a stream without end is read no further than the memory budget
+    const GraphReadMode small_budget = {64, "Error in read_graph()-1\n", 80, 1 << 20};
+    EXPECT_EXIT(load_graph("/dev/zero", small_budget), testing::ExitedWithCode(255),
+                "^Error in read_graph\\(\\)-1\n/dev/zero: File too large\n$");
 }
 
 // A rejection inside the test process: the reader returns here by the exception.
@@ -592,7 +596,7 @@ TEST(GraphReaderFilesDeath, AFileThatShrinksWhileMappedEndsWithAMessage) {
     const std::string path = write_file(make_temp_dir() + "/g.graph", std::string(3 * 4096, '1'));
     auto shrink_and_read = [&]() {
         InputFile file;
-        if (open_input_file(path.c_str(), &file) != 0) {
+        if (open_input_file(path.c_str(), &file, 1 << 20) != 0) {
             _exit(3);
         }
         if (truncate(path.c_str(), 0) != 0) {
