@@ -1,6 +1,6 @@
 // The graph reader in MB/s on generated grids in the METIS format, rows x cols, each vertex
 // joined to its vertical and horizontal neighbours: 10^5 vertices for a brief run, and
-// BM_LargeGridReader on 5 x 10^6 vertices and 10^7 edges (a 155 MB file). A read is the whole of
+// BM_Large_GridReader on 5 x 10^6 vertices and 10^7 edges (a 155 MB file). A read is the whole of
 // read_graph as kelvane calls it: mapping, parsing, the checks, allocate_memory and release.
 // When gpmetis is installed, the large case also reports gpmetis's own reading time of the same
 // file (the I/O line of its timing report, with -nooutput so that no partition is written).
@@ -141,7 +141,7 @@ void BM_GridReader(benchmark::State &state) {
     run_reader(state, 100, 1000);
 }
 
-void BM_LargeGridReader(benchmark::State &state) {
+void BM_Large_GridReader(benchmark::State &state) {
     run_reader(state, 1000, 5000);
     const double gpmetis = gpmetis_read_seconds(grid_file(1000, 5000));
     if (gpmetis >= 0) {
@@ -150,7 +150,7 @@ void BM_LargeGridReader(benchmark::State &state) {
 }
 
 BENCHMARK(BM_GridReader)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LargeGridReader)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_Large_GridReader)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 
 } // namespace
 
