@@ -2,11 +2,16 @@
 // binary in a scratch working directory.
 #pragma once
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-// A fresh empty directory under the system's temporary directory.
+#include "common/bipartition.h"
+#include "common/graph.h"
+
+// A fresh empty directory under the system's temporary directory, removed with its content when
+// the current test ends.
 std::string make_temp_dir();
 
 // Writes text to path (creating parent directories); returns path.
@@ -82,3 +87,23 @@ std::string grid_graph(int rows, int cols);
 // Expects the partition file of the two triangles joined by one edge (vertices 1-3 and 4-6) to
 // put one triangle on each side.
 void expect_triangles_apart(const std::string &part_file);
+
+// Expects the run's best to be consistent, as a run must leave it once it has recorded a best:
+// both sides of globalsetFlag have positive volume and globalBestSol is its objective, recounted
+// here from the adjacency (each cut edge once, from its end in S). Inline, so that only the
+// tests that use it need the bipartition variables.
+inline void expect_run_best_consistent() {
+    std::int64_t volume[2] = {0, 0};
+    std::int64_t cut = 0;
+    for (std::int64_t i = 0; i < nbNodes; i++) {
+        const int side = globalsetFlag[i] == 0 ? 0 : 1;
+        volume[side] += adjacLength[i];
+        for (std::int64_t j = 0; side == 0 && j < adjacLength[i]; j++) {
+            cut += globalsetFlag[adjacTable[i][j]] != 0 ? 1 : 0;
+        }
+    }
+    ASSERT_GT(volume[0], 0) << "the run's best has an empty S";
+    ASSERT_GT(volume[1], 0) << "the run's best has an empty VS";
+    EXPECT_EQ(objective_value(cut, volume[0], volume[1]), globalBestSol)
+        << "globalBestSol is not the objective of globalsetFlag";
+}
