@@ -18,7 +18,8 @@ double parse_double_argument(const char *name, const char *text, double minimum)
 // whose summary adds the objective of the METIS partition and the improvement on it. When
 // "./partitions/<dataSet>/" exists, the best bipartition (of the first run that reached the
 // experiment's best, if that best is below conductance 1) is written there as
-// "<instanceName>.part", one line of 0 or 1 per vertex. Returns the exit status, 0.
+// "<instanceName>.part", one line of 0 or 1 per vertex. Returns 0, once every report is written;
+// every failure ends the process inside it (status 1 for an output file, 255 otherwise).
 int run_experiment(const char *instance_name,
                    const char *data_set,
                    void (*read_inputs)(const char *instance_path),

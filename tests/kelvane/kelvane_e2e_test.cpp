@@ -98,9 +98,9 @@ TEST(KelvaneBinary, FailuresGiveTheirMessageAndStatus) {
         std::vector<std::string> arguments;
         std::string graph;
         int status;
-        std::string out;       // exact standard output, unless "*"
+        std::string out;       // exact standard output
         std::string err_regex; // standard error
-        bool statistic_exists;
+        bool statistic_exists; // created empty: the file is opened before the graph is read
     } cases[] = {
         {"eight arguments",
          {"g.graph", "ds", "1", "1", "10", "100", "5", "0.2"},
@@ -164,7 +164,7 @@ TEST(KelvaneBinary, FailuresGiveTheirMessageAndStatus) {
          255,
          "",
          "Error in read_graph\\(\\)-1\n",
-         false},
+         true},
         {"invalid graph", args("0", "1"), "3 2\n2 3\n1\n\n", 255, "",
          "\\./instances/ds/g\\.graph:2: vertex 1 lists 3, but vertex 3 does not list 1\n", true},
     };
@@ -177,8 +177,7 @@ TEST(KelvaneBinary, FailuresGiveTheirMessageAndStatus) {
         EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err_regex))) << r.err;
         EXPECT_FALSE(fs::exists(dir + "/finalResult.xlsx"));
         std::string statistic = dir + "/statistics/ds/" + c.arguments[0] + ".statistic";
-        EXPECT_EQ(fs::exists(statistic),
-                  c.statistic_exists || c.name == std::string("missing instance"));
+        EXPECT_EQ(fs::exists(statistic), c.statistic_exists);
         if (fs::exists(statistic)) {
             EXPECT_EQ(read_file(statistic), "");
         }

@@ -211,7 +211,7 @@ TEST(MorsundBinary, FailuresGiveTheirMessageAndStatus) {
          255,
          "",
          "Error in read_graph()-1\n",
-         no_file},
+         ""}, // the statistics file is opened before the graph is read
         {"missing partition file", args("0", "1"), nullptr, 255, reader_lines,
          "Error in read_metis()-1\n", ""},
         {"partition one line short", args("0", "1"), "0\n0\n1\n1\n1\n", 255, reader_lines,
@@ -239,8 +239,7 @@ TEST(MorsundBinary, FailuresGiveTheirMessageAndStatus) {
         EXPECT_FALSE(fs::exists(dir + "/finalResult.xlsx"));
         std::string statistic = dir + "/statistics/ds/" + c.arguments[0] + ".statistic";
         if (c.statistic == no_file) {
-            // the statistics file is created before the graph is read
-            EXPECT_EQ(fs::exists(statistic), c.name == std::string("missing instance"));
+            EXPECT_FALSE(fs::exists(statistic));
         } else {
             EXPECT_EQ(read_file(statistic), c.statistic);
         }
