@@ -744,6 +744,14 @@ TEST_F(TabuRules, GreedyConstructionTakesABestSampleWhileItLowersTheValue) {
         SCOPED_TRACE("round " + std::to_string(round));
         if (round % 10 == 9) {
             load_graph_text("6 5\n2 3 4 5 6\n1\n1\n1\n1\n1\n"); // a star: no move ever lowers 1
+        } else if (round % 10 >= 6) {
+            // symmetric graphs: later constructions reach values already seen, and only a
+            // strictly lower one replaces the kept bipartition
+            const char *symmetric[] = {
+                "8 8\n2 8\n1 3\n2 4\n3 5\n4 6\n5 7\n6 8\n7 1\n", // a cycle
+                "6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n",       // two triangles
+            };
+            load_graph_text(round % 10 == 8 ? grid_graph(3, 4) : symmetric[round % 2]);
         } else {
             load_random_graph(gen);
         }
@@ -967,9 +975,40 @@ TEST_F(TabuRules, OneIterationOfTheOuterLoop) {
         search_until_time_limit(localBestSol + c.start_sol_offset);
         EXPECT_EQ(L, c.expected_L);
         EXPECT_EQ(w, c.expected_w);
+        for (std::int64_t v = 0; v < nbNodes; v++) {
+            EXPECT_EQ(node_age(v), 0) << "the ages are cleared after the perturbation";
+        }
         EXPECT_EQ(globalBestSol, 1428571428);
         expect_run_best_consistent();
     }
+}
+
+// Two iterations without tabu moves (D = 0) and with directed perturbations that cannot leave
+// the optimum: the second phase's best equals the first's, not the start's value, and the
+// strength grows from the reset value (0 with L0 = 0) to 1.
+TEST_F(TabuRules, StrengthComparesEachPhaseWithThePreviousOne) {
+    load_graph_text("6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n");
+    const Members optimum = {0, 0, 0, 1, 1, 1};
+    D = 0;
+    L0 = 0.0;
+    T = 1000;
+    P0 = 2.0; // every perturbation with w > 0 is directed
+    runTime = 1;
+    start_from(optimum);
+    // 0.3 s per reading: the loop's tests at 0.3 and 0.6 pass, the second exploration's flip or
+    // pass reads 0.9, and the test at 1.2 ends the run
+    use_scripted_clock(300000000);
+    read_run_clock(&startTime);
+    globalBestSol = localBestSol;
+    std::copy(optimum.begin(), optimum.end(), globalsetFlag);
+    w = 0;
+    L = initial_strength();
+    seed_random(5);
+    search_until_time_limit(localBestSol + 1);
+    EXPECT_EQ(clock_readings(), 5);
+    EXPECT_EQ(L, 1);
+    EXPECT_EQ(w, 4); // two phases and two explorations without improvement
+    EXPECT_EQ(current_members(), optimum);
 }
 
 } // namespace
