@@ -13,6 +13,11 @@ extern std::int32_t runTime; // time limit of one run in whole seconds
 extern double globalTime;    // seconds from startTime to the latest improvement of the run's best
 extern std::int64_t seed;    // seed of the current run
 
+// Called wherever a run's best improves, right after globalBestSol and globalTime are set: adds
+// the improvement to the trace when one is kept (--trace), from the values already there (no
+// clock reading, no draw). Defined in record.cpp.
+void trace_run_best();
+
 // The clock reader behind every reading of the run clock; clock_gettime by default. Tests may
 // replace it with a scripted clock to pin down where and how often the searches read it.
 extern int (*runClockReader)(clockid_t, timespec *);

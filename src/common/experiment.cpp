@@ -2,17 +2,22 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "common/bipartition.h"
 #include "common/clock.h"
 #include "common/defs.h"
 #include "common/fatal.h"
 #include "common/graph.h"
+#include "common/options.h"
+#include "common/output_files.h"
+#include "common/record.h"
 
 std::int32_t nbRepeat = 0;
 
@@ -84,39 +89,49 @@ double improvement_over(std::int64_t metis_sol, std::int64_t best_sol) {
 
 namespace {
 
+// printf into a string of any length
+__attribute__((format(printf, 1, 2))) std::string format_text(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int length = vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(length > 0 ? (size_t)length : 0, '\0');
+    if (length > 0) {
+        vsnprintf(text.data(), text.size() + 1, format, again);
+    }
+    va_end(again);
+    return text;
+}
+
 // The summary line of the statistics file (double_slash false) or of the result file.
-void write_summary_line(FILE *out,
-                        const char *instance_name,
-                        const ExperimentStatistics &s,
-                        const std::int64_t *metis_sol,
-                        bool double_slash) {
+std::string summary_line(const char *instance_name,
+                         const ExperimentStatistics &s,
+                         const std::int64_t *metis_sol,
+                         bool double_slash) {
     if (metis_sol == nullptr) {
-        fprintf(
-            out,
+        return format_text(
             "%s, %lld, %lld, %lf, %d(s)*%d(times), %.10lf, %.10lf, %.10lf, %lf(s), %d/%d, %lf\n",
             instance_name, (long long)nbNodes, (long long)nbEdges, graphDensity, runTime, nbRepeat,
             (double)s.bestSol / 1e10, (double)s.worstSol / 1e10, s.avgSol / 1e10, s.avgTime,
             s.successCount, nbRepeat, s.sd / 1e10);
-        return;
     }
     double improved = improvement_over(*metis_sol, s.bestSol);
     if (double_slash) {
-        fprintf(out,
-                "%s, %lld, %lld, %lf, %d(s)*%d(times), %.10lf, %.10lf, %.10lf, %.10lf, %lf(s), "
-                "%d//%d, %.6lf, %.6lf\n",
-                instance_name, (long long)nbNodes, (long long)nbEdges, graphDensity, runTime,
-                nbRepeat, (double)*metis_sol / 1e10, (double)s.bestSol / 1e10,
-                (double)s.worstSol / 1e10, s.avgSol / 1e10, s.avgTime, s.successCount, nbRepeat,
-                s.sd / 1e10, improved);
-    } else {
-        fprintf(out,
-                "%s, %lld, %lld, %lf, %d(s)*%d(times), %.10lf, %.10lf, %.10lf, %.10lf, %lf(s), "
-                "%d/%d, %.6lf, %.6lf\n",
-                instance_name, (long long)nbNodes, (long long)nbEdges, graphDensity, runTime,
-                nbRepeat, (double)*metis_sol / 1e10, (double)s.bestSol / 1e10,
-                (double)s.worstSol / 1e10, s.avgSol / 1e10, s.avgTime, s.successCount, nbRepeat,
-                s.sd / 1e10, improved);
+        return format_text("%s, %lld, %lld, %lf, %d(s)*%d(times), %.10lf, %.10lf, %.10lf, %.10lf, "
+                           "%lf(s), %d//%d, %.6lf, %.6lf\n",
+                           instance_name, (long long)nbNodes, (long long)nbEdges, graphDensity,
+                           runTime, nbRepeat, (double)*metis_sol / 1e10, (double)s.bestSol / 1e10,
+                           (double)s.worstSol / 1e10, s.avgSol / 1e10, s.avgTime, s.successCount,
+                           nbRepeat, s.sd / 1e10, improved);
     }
+    return format_text("%s, %lld, %lld, %lf, %d(s)*%d(times), %.10lf, %.10lf, %.10lf, %.10lf, "
+                       "%lf(s), %d/%d, %.6lf, %.6lf\n",
+                       instance_name, (long long)nbNodes, (long long)nbEdges, graphDensity, runTime,
+                       nbRepeat, (double)*metis_sol / 1e10, (double)s.bestSol / 1e10,
+                       (double)s.worstSol / 1e10, s.avgSol / 1e10, s.avgTime, s.successCount,
+                       nbRepeat, s.sd / 1e10, improved);
 }
 
 void print_console_summary(const char *instance_name,
@@ -140,93 +155,198 @@ void print_console_summary(const char *instance_name,
     }
 }
 
-// Closes a written file; any write error on it (a full disk) ends the process with status 1.
-void close_checked(FILE *out, const char *path) {
-    bool failed = ferror(out) != 0;
-    if (fclose(out) != 0) {
-        failed = true;
-    }
-    if (failed) {
-        fatal_output_write(path);
-    }
-}
-
 bool is_directory(const std::string &path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-void write_partition(const std::string &path, const std::int32_t *membership) {
-    FILE *out = fopen(path.c_str(), "w");
-    if (out == nullptr) {
-        fatal_output_open(path.c_str());
-    }
+void write_membership(FILE *out, const std::int32_t *membership) {
     for (std::int64_t i = 0; i < nbNodes; i++) {
         fputs(membership[i] == 0 ? "0\n" : "1\n", out);
     }
-    close_checked(out, path.c_str());
+}
+
+// The objective of the partition file at path when it is a bipartition of the loaded graph: n
+// lines of "0" or "1" (a carriage return allowed before each line break, the last line break
+// optional), both sides of positive volume. False for anything else, an unreadable file included.
+bool valid_partition_objective(const std::string &path, std::int64_t &objective) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false; // absent, or a device or FIFO that reading could block on
+    }
+    FILE *in = fopen(path.c_str(), "r");
+    if (in == nullptr) {
+        return false;
+    }
+    std::vector<std::int32_t> side((size_t)nbNodes);
+    std::int64_t lines = 0;
+    bool valid = true;
+    for (;;) {
+        int c = getc(in);
+        if (c == EOF) {
+            break;
+        }
+        int next = getc(in);
+        if (next == '\r') {
+            next = getc(in);
+        }
+        if ((c != '0' && c != '1') || (next != '\n' && next != EOF) || lines == nbNodes) {
+            valid = false;
+            break;
+        }
+        side[(size_t)lines++] = c - '0';
+    }
+    fclose(in);
+    if (!valid || lines != nbNodes) {
+        return false;
+    }
+    std::int64_t volume[2] = {0, 0};
+    std::int64_t cut = 0;
+    for (std::int64_t v = 0; v < nbNodes; v++) {
+        volume[side[(size_t)v]] += adjacLength[v];
+        for (std::int64_t j = 0; j < adjacLength[v]; j++) {
+            cut += side[(size_t)v] == 0 && side[(size_t)adjacTable[v][j]] == 1;
+        }
+    }
+    if (volume[0] == 0 || volume[1] == 0) {
+        return false;
+    }
+    objective = objective_value(cut, volume[0], volume[1]);
+    return true;
+}
+
+// Writes the experiment's best bipartition as path, unless path already holds a bipartition of
+// this graph with a lower conductance: that one is kept, with a note on stderr.
+void write_partition_unless_better(const std::string &path,
+                                   const std::int32_t *membership,
+                                   std::int64_t best) {
+    std::int64_t existing = 0;
+    if (valid_partition_objective(path, existing) && existing < best) {
+        fprintf(stderr, "%s kept: its conductance %.10lf is below this experiment's best %.10lf\n",
+                path.c_str(), (double)existing / 1e10, (double)best / 1e10);
+        return;
+    }
+    OutputFile out;
+    open_output(out, path);
+    write_membership(out.file, membership);
+    commit_output(out);
 }
 
 } // namespace
 
-int run_experiment(const char *instance_name,
-                   const char *data_set,
-                   void (*read_inputs)(const char *instance_path),
-                   void (*run)(),
-                   const std::int64_t *metis_sol) {
+int run_experiment(const ExperimentSetup &e) {
+    const char *instance_name = e.instanceName;
+    const char *data_set = e.dataSet;
+    const std::int64_t *metis_sol = e.metisSol;
     const std::string instancePath = std::string("./instances/") + data_set + "/" + instance_name;
     const std::string statisticPath =
         std::string("./statistics/") + data_set + "/" + instance_name + ".statistic";
-    FILE *statistic = fopen(statisticPath.c_str(), "w");
-    if (statistic == nullptr) {
-        fatal_output_open(statisticPath.c_str());
+    // Every output is opened before the graph is read: an unusable directory ends the
+    // experiment at once, and each old file stays until its new content is complete.
+    OutputFile statistic;
+    open_output(statistic, statisticPath);
+    OutputFile chosen_partition;
+    if (partitionPath != nullptr) {
+        open_output(chosen_partition, partitionPath);
     }
-    read_inputs(instancePath.c_str());
+    const int trace_fd = tracePath != nullptr ? open_append(tracePath) : -1;
+    const int record_fd = recordPath != nullptr ? open_append(recordPath) : -1;
+    if (tracePath != nullptr) {
+        keep_trace();
+    }
+    e.readInputs(instancePath.c_str());
 
     auto *rec_sol = checked_alloc<std::int64_t>(nbRepeat, "rec_sol");
     auto *rec_time = checked_alloc<double>(nbRepeat, "rec_time");
+    std::uint32_t *rec_seed = nullptr;
+    if (recordPath != nullptr) {
+        rec_seed = checked_alloc<std::uint32_t>(nbRepeat, "rec_seed");
+    }
     const std::string partitionDir = std::string("./partitions/") + data_set;
     const bool keep_partition = is_directory(partitionDir);
     std::int32_t *best_membership = nullptr;
     std::int64_t best_kept = MAX_INT;
-    if (keep_partition) {
+    if (keep_partition || partitionPath != nullptr) {
         best_membership = checked_alloc<std::int32_t>(nbNodes, "the best bipartition");
     }
 
-    fprintf(statistic, "maximum run time=%d(s), number of repeat=%d\n", runTime, nbRepeat);
-    fprintf(statistic, "---------------------------------------------------------\n");
+    fprintf(statistic.file, "maximum run time=%d(s), number of repeat=%d\n", runTime, nbRepeat);
+    fprintf(statistic.file, "---------------------------------------------------------\n");
     for (std::int32_t i = 0; i < nbRepeat; i++) {
-        seed = (std::int64_t)(std::uint32_t)time(nullptr);
+        if (seedOption != 0) {
+            seed = option_seed(seedOption, i);
+        } else {
+            seed = (std::int64_t)(std::uint32_t)time(nullptr);
+        }
         seed_random((unsigned int)seed);
-        run();
+        set_trace_run(i);
+        e.run();
         rec_sol[i] = globalBestSol;
         rec_time[i] = globalTime;
-        fprintf(statistic, "%.10lf, %.6lf, %6d\n", (double)globalBestSol / 1e10, globalTime, i);
-        if (keep_partition && globalBestSol < best_kept) {
+        if (rec_seed != nullptr) {
+            rec_seed[i] = (std::uint32_t)seed;
+        }
+        fprintf(statistic.file, "%.10lf, %.6lf, %6d\n", (double)globalBestSol / 1e10, globalTime,
+                i);
+        if (best_membership != nullptr && globalBestSol < best_kept) {
             best_kept = globalBestSol;
             for (std::int64_t v = 0; v < nbNodes; v++) {
                 best_membership[v] = globalsetFlag[v];
             }
         }
     }
+    // From here on every output is committed, the result line last: it is the record that the
+    // experiment is complete.
+    hold_termination_signals();
     ExperimentStatistics stats = compute_statistics(rec_sol, rec_time, nbRepeat);
-    fprintf(statistic, "---------------------------------------------------------\n");
-    write_summary_line(statistic, instance_name, stats, metis_sol, false);
+    fprintf(statistic.file, "---------------------------------------------------------\n");
+    fputs(summary_line(instance_name, stats, metis_sol, false).c_str(), statistic.file);
     print_console_summary(instance_name, stats, metis_sol);
-    close_checked(statistic, statisticPath.c_str());
+    commit_output(statistic);
+
+    // a run's bipartition is kept only below conductance 1 (see run_experiment's header)
+    const bool have_partition = best_kept < MAX_INT;
+    if (partitionPath != nullptr) {
+        if (have_partition) {
+            write_membership(chosen_partition.file, best_membership);
+            commit_output(chosen_partition);
+        } else {
+            discard_output(chosen_partition);
+            fprintf(stderr, "%s not written: no run found a bipartition below conductance 1\n",
+                    partitionPath);
+        }
+    }
+    if (keep_partition && have_partition) {
+        write_partition_unless_better(partitionDir + "/" + instance_name + ".part", best_membership,
+                                      best_kept);
+    }
 
     const char *finalResultPath = "./finalResult.xlsx";
-    FILE *out = fopen(finalResultPath, "a+");
-    if (out == nullptr) {
-        fatal_output_open(finalResultPath);
+    AppendedOutput appended[3];
+    int count = 0;
+    if (trace_fd >= 0) {
+        appended[count++] = {tracePath, trace_fd, trace_text()};
     }
-    write_summary_line(out, instance_name, stats, metis_sol, true);
-    close_checked(out, finalResultPath);
+    if (record_fd >= 0) {
+        RecordData data = {instancePath.c_str(),
+                           instance_name,
+                           data_set,
+                           &e.parameters,
+                           rec_seed,
+                           rec_sol,
+                           rec_time,
+                           &stats,
+                           e.metisPath,
+                           metis_sol,
+                           partitionPath != nullptr && have_partition ? partitionPath : nullptr};
+        appended[count++] = {recordPath, record_fd, record_line(data)};
+    }
+    appended[count++] = {finalResultPath, open_append(finalResultPath),
+                         summary_line(instance_name, stats, metis_sol, true)};
+    append_all_or_nothing(appended, count);
 
-    if (keep_partition && best_kept < MAX_INT) {
-        write_partition(partitionDir + "/" + instance_name + ".part", best_membership);
-    }
     free(best_membership);
+    free(rec_seed);
     free(rec_sol);
     free(rec_time);
     return 0;

@@ -22,6 +22,7 @@ void record_run_best(const std::int32_t *set, std::int64_t sol) {
     if (sol < globalBestSol) {
         globalBestSol = sol;
         globalTime = diff_time(startTime);
+        trace_run_best();
         copy_membership(globalsetFlag, set);
     }
 }

@@ -79,6 +79,7 @@ void take_single_vertex_start(const std::int32_t *last_start) {
     localBestSol = objective_value(d, d, total - d);
     globalBestSol = localBestSol;
     globalTime = diff_time(startTime);
+    trace_run_best();
     memcpy(globalsetFlag, setFlag, (size_t)nbNodes * 4);
     w = 0;
 }

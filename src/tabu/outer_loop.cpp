@@ -31,6 +31,7 @@ void record_run_best() {
     if (localBestSol < globalBestSol) {
         globalBestSol = localBestSol;
         globalTime = diff_time(startTime);
+        trace_run_best();
         memcpy(globalsetFlag, setFlag, (size_t)nbNodes * 4);
         w = 0;
     } else {

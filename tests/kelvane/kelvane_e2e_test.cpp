@@ -100,73 +100,63 @@ TEST(KelvaneBinary, FailuresGiveTheirMessageAndStatus) {
         int status;
         std::string out;       // exact standard output
         std::string err_regex; // standard error
-        bool statistic_exists; // created empty: the file is opened before the graph is read
     } cases[] = {
         {"eight arguments",
          {"g.graph", "ds", "1", "1", "10", "100", "5", "0.2"},
          two_triangles,
          255,
          usage,
-         "",
-         false},
+         ""},
         {"ten arguments",
          {"g.graph", "ds", "1", "1", "10", "100", "5", "0.2", "0.8", "x"},
          two_triangles,
          255,
          usage,
-         "",
-         false},
+         ""},
         {"nbRepeat 0",
          {"g.graph", "ds", "1", "0", "10", "100", "5", "0.2", "0.8"},
          two_triangles,
          255,
          "",
-         "Invalid nbRepeat: 0 is below 1\n",
-         false},
+         "Invalid nbRepeat: 0 is below 1\n"},
         {"nbRepeat not a number",
          {"g.graph", "ds", "1", "x", "10", "100", "5", "0.2", "0.8"},
          two_triangles,
          255,
          "",
-         "Invalid nbRepeat: 'x' is not an integer\n",
-         false},
+         "Invalid nbRepeat: 'x' is not an integer\n"},
         {"runTime with a tail",
          {"g.graph", "ds", "3x", "1", "10", "100", "5", "0.2", "0.8"},
          two_triangles,
          255,
          "",
-         "Invalid runTime: '3x' is not an integer\n",
-         false},
+         "Invalid runTime: '3x' is not an integer\n"},
         {"L0 not a number",
          {"g.graph", "ds", "1", "1", "10", "100", "5", "abc", "0.8"},
          two_triangles,
          255,
          "",
-         "Invalid L0: 'abc' is not a number\n",
-         false},
+         "Invalid L0: 'abc' is not a number\n"},
         {"negative L0",
          {"g.graph", "ds", "1", "1", "10", "100", "5", "-0.1", "0.8"},
          two_triangles,
          255,
          "",
-         "Invalid L0: -0.1 is below 0\n",
-         false},
+         "Invalid L0: -0.1 is below 0\n"},
         {"missing data set directory",
          {"g.graph", "nods", "0", "1", "10", "100", "5", "0.2", "0.8"},
          two_triangles,
          1,
          "Open failed for output ./statistics/nods/g.graph.statistic\n",
-         "",
-         false},
+         ""},
         {"missing instance",
          {"h.graph", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"},
          two_triangles,
          255,
          "",
-         "Error in read_graph\\(\\)-1\n",
-         true},
+         "Error in read_graph\\(\\)-1\n"},
         {"invalid graph", args("0", "1"), "3 2\n2 3\n1\n\n", 255, "",
-         "\\./instances/ds/g\\.graph:2: vertex 1 lists 3, but vertex 3 does not list 1\n", true},
+         "\\./instances/ds/g\\.graph:2: vertex 1 lists 3, but vertex 3 does not list 1\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,11 +166,9 @@ TEST(KelvaneBinary, FailuresGiveTheirMessageAndStatus) {
         EXPECT_EQ(r.out, c.out);
         EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err_regex))) << r.err;
         EXPECT_FALSE(fs::exists(dir + "/finalResult.xlsx"));
-        std::string statistic = dir + "/statistics/ds/" + c.arguments[0] + ".statistic";
-        EXPECT_EQ(fs::exists(statistic), c.statistic_exists);
-        if (fs::exists(statistic)) {
-            EXPECT_EQ(read_file(statistic), "");
-        }
+        // no statistics file is made or truncated for a rejected experiment
+        EXPECT_FALSE(fs::exists(dir + "/statistics/ds/" + c.arguments[0] + ".statistic"));
+        EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
     }
 }
 
@@ -195,7 +183,7 @@ TEST(KelvaneBinary, OutputFileFailuresEndWithStatusOne) {
         std::string::npos);
     EXPECT_EQ(split_lines(read_file(dir + "/statistics/ds/g.graph.statistic")).size(), 5u);
 
-    // a full disk under either file is a failure, not a success
+    // a full disk under either file is a failure, not a success; a device is written in place
     dir = workdir_with_graph();
     ASSERT_EQ(symlink("/dev/full", (dir + "/finalResult.xlsx").c_str()), 0);
     r = run_program(program_path("kelvane"), args("0", "1"), dir);
@@ -208,7 +196,58 @@ TEST(KelvaneBinary, OutputFileFailuresEndWithStatusOne) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Write failed for output ./statistics/ds/g.graph.statistic\n"),
               std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(dir + "/statistics/ds/g.graph.statistic"));
     EXPECT_FALSE(fs::exists(dir + "/finalResult.xlsx"));
+
+    // a statistics path that is a directory is refused before the graph is read
+    dir = workdir_with_graph();
+    fs::create_directories(dir + "/statistics/ds/g.graph.statistic");
+    r = run_program(program_path("kelvane"), args("0", "1"), dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Open failed for output ./statistics/ds/g.graph.statistic\n");
+
+    // a partition that cannot be written leaves no result line
+    dir = workdir_with_graph();
+    fs::create_directories(dir + "/partitions/ds/g.graph.part");
+    r = run_program(program_path("kelvane"), args("0", "1"), dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Open failed for output ./partitions/ds/g.graph.part\n"),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(dir + "/finalResult.xlsx"));
+    EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
+}
+
+TEST(KelvaneBinary, ASymbolicLinkStaysAndItsTargetIsReplaced) {
+    std::string dir = workdir_with_graph();
+    write_file(dir + "/kept/old.statistic", "old\n");
+    ASSERT_EQ(
+        symlink("../../kept/old.statistic", (dir + "/statistics/ds/g.graph.statistic").c_str()), 0);
+    RunResult r = run_program(program_path("kelvane"), args("0", "1"), dir);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(fs::is_symlink(dir + "/statistics/ds/g.graph.statistic"));
+    EXPECT_EQ(split_lines(read_file(dir + "/kept/old.statistic")).size(), 5u);
+    EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
+}
+
+const ProgramUnderTest kelvane = {
+    "kelvane",
+    [](const std::string &run_time, const std::string &repeat) { return args(run_time, repeat); },
+    nullptr, 11};
+
+TEST(KelvaneBinary, AShortWriteOfTheResultLineLeavesNoPartOfIt) {
+    check_short_result_write(kelvane);
+}
+
+TEST(KelvaneBinary, ARejectedInputKeepsTheOldOutputs) {
+    check_rejected_input_keeps_outputs(kelvane);
+}
+
+TEST(KelvaneBinary, SigtermMidRunKeepsTheOldOutputs) {
+    check_signal_keeps_outputs(kelvane);
+}
+
+TEST(KelvaneBinary, ConcurrentExperimentsLeaveWholeFiles) {
+    check_concurrent_experiments(kelvane);
 }
 
 } // namespace

@@ -90,59 +90,51 @@ TEST(MollanBinary, FailuresGiveTheirMessageAndStatus) {
         int status;
         std::string out;       // exact standard output
         std::string err_regex; // standard error
-        bool statistic_exists; // and is empty
     } cases[] = {
-        {"three arguments", {"g.graph", "ds", "0"}, two_triangles, 255, usage, "", false},
-        {"five arguments", {"g.graph", "ds", "0", "1", "x"}, two_triangles, 255, usage, "", false},
+        {"three arguments", {"g.graph", "ds", "0"}, two_triangles, 255, usage, ""},
+        {"five arguments", {"g.graph", "ds", "0", "1", "x"}, two_triangles, 255, usage, ""},
         {"the nine arguments of kelvane",
          {"g.graph", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"},
          two_triangles,
          255,
          usage,
-         "",
-         false},
+         ""},
         {"nbRepeat 0",
          {"g.graph", "ds", "0", "0"},
          two_triangles,
          255,
          "",
-         "Invalid nbRepeat: 0 is below 1\n",
-         false},
+         "Invalid nbRepeat: 0 is below 1\n"},
         {"nbRepeat not a number",
          {"g.graph", "ds", "0", "x"},
          two_triangles,
          255,
          "",
-         "Invalid nbRepeat: 'x' is not an integer\n",
-         false},
+         "Invalid nbRepeat: 'x' is not an integer\n"},
         {"runTime with a tail",
          {"g.graph", "ds", "3x", "1"},
          two_triangles,
          255,
          "",
-         "Invalid runTime: '3x' is not an integer\n",
-         false},
+         "Invalid runTime: '3x' is not an integer\n"},
         {"missing data set directory",
          {"g.graph", "nods", "0", "1"},
          two_triangles,
          1,
          "Open failed for output ./statistics/nods/g.graph.statistic\n",
-         "",
-         false},
+         ""},
         {"missing instance",
          {"h.graph", "ds", "0", "1"},
          two_triangles,
          255,
          "",
-         "Error in reading file1\n",
-         true},
+         "Error in reading file1\n"},
         {"invalid graph",
          {"g.graph", "ds", "0", "1"},
          "3 2\n2 3\n1\n\n",
          255,
          "",
-         "\\./instances/ds/g\\.graph:2: vertex 1 lists 3, but vertex 3 does not list 1\n",
-         true},
+         "\\./instances/ds/g\\.graph:2: vertex 1 lists 3, but vertex 3 does not list 1\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,11 +144,9 @@ TEST(MollanBinary, FailuresGiveTheirMessageAndStatus) {
         EXPECT_EQ(r.out, c.out);
         EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err_regex))) << r.err;
         EXPECT_FALSE(fs::exists(dir + "/finalResult.xlsx"));
-        std::string statistic = dir + "/statistics/ds/" + c.arguments[0] + ".statistic";
-        EXPECT_EQ(fs::exists(statistic), c.statistic_exists);
-        if (fs::exists(statistic)) {
-            EXPECT_EQ(read_file(statistic), "");
-        }
+        // no statistics file is made or truncated for a rejected experiment
+        EXPECT_FALSE(fs::exists(dir + "/statistics/ds/" + c.arguments[0] + ".statistic"));
+        EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
     }
 }
 
@@ -177,6 +167,29 @@ TEST(MollanBinary, OutputFileFailuresEndWithStatusOne) {
     r = run_program(program_path("mollan"), {"g.graph", "ds", "0", "1"}, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Write failed for output ./finalResult.xlsx\n"), std::string::npos);
+}
+
+const ProgramUnderTest mollan = {
+    "mollan",
+    [](const std::string &run_time, const std::string &repeat) {
+        return std::vector<std::string>{"g.graph", "ds", run_time, repeat};
+    },
+    nullptr, 11};
+
+TEST(MollanBinary, AShortWriteOfTheResultLineLeavesNoPartOfIt) {
+    check_short_result_write(mollan);
+}
+
+TEST(MollanBinary, ARejectedInputKeepsTheOldOutputs) {
+    check_rejected_input_keeps_outputs(mollan);
+}
+
+TEST(MollanBinary, SigtermMidRunKeepsTheOldOutputs) {
+    check_signal_keeps_outputs(mollan);
+}
+
+TEST(MollanBinary, ConcurrentExperimentsLeaveWholeFiles) {
+    check_concurrent_experiments(mollan);
 }
 
 TEST(MollanBinary, ShortRunOnABenchmarkGraphIsNoWorseThanItsPopulation) {

@@ -159,8 +159,6 @@ TEST(MorsundBinary, FailuresGiveTheirMessageAndStatus) {
         "<instanceName> <metisName> <dataSet> <runTime> <nbRepeat> <alfa> <D> <T> <L0> <P0>\n";
     const std::string reader_lines =
         "finish reading\nnbNodes=6, nbEdges=7, graphDensity=0.466667\n\n";
-    const std::string started = "maximum run time=0(s), number of repeat=1\n" + separator + "\n";
-    const char *no_file = "(no file)";
     struct Case {
         const char *name;
         std::vector<std::string> arguments;
@@ -168,66 +166,57 @@ TEST(MorsundBinary, FailuresGiveTheirMessageAndStatus) {
         int status;
         std::string out;
         std::string err;
-        std::string statistic; // content of the statistics file, or no_file
     } cases[] = {
         {"nine arguments (kelvane's command line)",
          {"g.graph", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"},
          "0\n0\n1\n1\n1\n1\n",
          255,
          usage,
-         "",
-         no_file},
+         ""},
         {"eleven arguments",
          {"g.graph", "g.part", "ds", "0", "1", "10", "100", "5", "0.2", "0.8", "x"},
          "0\n0\n1\n1\n1\n1\n",
          255,
          usage,
-         "",
-         no_file},
+         ""},
         {"nbRepeat 0",
          {"g.graph", "g.part", "ds", "0", "0", "10", "100", "5", "0.2", "0.8"},
          "0\n0\n1\n1\n1\n1\n",
          255,
          "",
-         "Invalid nbRepeat: 0 is below 1\n",
-         no_file},
+         "Invalid nbRepeat: 0 is below 1\n"},
         {"P0 with a tail",
          {"g.graph", "g.part", "ds", "0", "1", "10", "100", "5", "0.2", "0.8s"},
          "0\n0\n1\n1\n1\n1\n",
          255,
          "",
-         "Invalid P0: '0.8s' is not a number\n",
-         no_file},
+         "Invalid P0: '0.8s' is not a number\n"},
         {"missing statistics directory",
          {"g.graph", "g.part", "nods", "0", "1", "10", "100", "5", "0.2", "0.8"},
          "0\n0\n1\n1\n1\n1\n",
          1,
          "Open failed for output ./statistics/nods/g.graph.statistic\n",
-         "",
-         no_file},
+         ""},
         {"missing instance",
          {"h.graph", "g.part", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"},
          "0\n0\n1\n1\n1\n1\n",
          255,
          "",
-         "Error in read_graph()-1\n",
-         ""}, // the statistics file is opened before the graph is read
+         "Error in read_graph()-1\n"},
         {"missing partition file", args("0", "1"), nullptr, 255, reader_lines,
-         "Error in read_metis()-1\n", ""},
+         "Error in read_metis()-1\n"},
         {"partition one line short", args("0", "1"), "0\n0\n1\n1\n1\n", 255, reader_lines,
          "./metis/ds/g.part:6: no line for vertex 6: the file has 5 lines for the 6 vertices of "
-         "the graph\n",
-         ""},
+         "the graph\n"},
         {"partition with a third part", args("0", "1"), "0\n0\n2\n1\n1\n1\n", 255, reader_lines,
          "./metis/ds/g.part:3: the line of vertex 3 does not begin with 0 or 1 (it begins with "
-         "'2')\n",
-         ""},
+         "'2')\n"},
         {"partition one line too long", args("0", "1"), "0\n0\n1\n1\n1\n1\n0\n", 255, reader_lines,
-         "./metis/ds/g.part:7: more lines than the 6 vertices of the graph\n", ""},
+         "./metis/ds/g.part:7: more lines than the 6 vertices of the graph\n"},
         {"every vertex in S", args("0", "1"), "0\n0\n0\n0\n0\n0\n", 255,
-         reader_lines + "volumeS=14, volumeVS=0\n", "Error sol in initialize()1\n", started},
+         reader_lines + "volumeS=14, volumeVS=0\n", "Error sol in initialize()1\n"},
         {"every vertex in VS", args("0", "1"), "1\n1\n1\n1\n1\n1\n", 255,
-         reader_lines + "volumeS=0, volumeVS=14\n", "Error sol in initialize()1\n", started},
+         reader_lines + "volumeS=0, volumeVS=14\n", "Error sol in initialize()1\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,12 +226,9 @@ TEST(MorsundBinary, FailuresGiveTheirMessageAndStatus) {
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
         EXPECT_FALSE(fs::exists(dir + "/finalResult.xlsx"));
-        std::string statistic = dir + "/statistics/ds/" + c.arguments[0] + ".statistic";
-        if (c.statistic == no_file) {
-            EXPECT_FALSE(fs::exists(statistic));
-        } else {
-            EXPECT_EQ(read_file(statistic), c.statistic);
-        }
+        // no statistics file is made or truncated for a rejected experiment
+        EXPECT_FALSE(fs::exists(dir + "/statistics/ds/" + c.arguments[0] + ".statistic"));
+        EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
     }
 
     // the graph reader's rules are kelvane's; the partition is not read after a rejection
@@ -250,7 +236,90 @@ TEST(MorsundBinary, FailuresGiveTheirMessageAndStatus) {
     RunResult r = run_program(program_path("morsund"), args("0", "1"), dir);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "./instances/ds/g.graph:2: vertex 1 lists 3, but vertex 3 does not list 1\n");
-    EXPECT_EQ(read_file(dir + "/statistics/ds/g.graph.statistic"), "");
+    EXPECT_FALSE(fs::exists(dir + "/statistics/ds/g.graph.statistic"));
+}
+
+const ProgramUnderTest morsund = {
+    "morsund",
+    [](const std::string &run_time, const std::string &repeat) { return args(run_time, repeat); },
+    [](const std::string &dir) { write_file(dir + "/metis/ds/g.part", "0\n0\n1\n1\n1\n1\n"); }, 13};
+
+TEST(MorsundBinary, AShortWriteOfTheResultLineLeavesNoPartOfIt) {
+    check_short_result_write(morsund);
+}
+
+TEST(MorsundBinary, ARejectedInputKeepsTheOldOutputs) {
+    check_rejected_input_keeps_outputs(morsund);
+}
+
+TEST(MorsundBinary, SigtermMidRunKeepsTheOldOutputs) {
+    check_signal_keeps_outputs(morsund);
+}
+
+TEST(MorsundBinary, ConcurrentExperimentsLeaveWholeFiles) {
+    check_concurrent_experiments(morsund);
+}
+
+TEST(MorsundBinary, ABetterPartitionInPartitionsIsKept) {
+    // Without time the search stays at the METIS start, {1,2} against the rest (objective 0.5).
+    struct Case {
+        const char *name;
+        const char *existing; // nullptr: no file
+        bool kept;
+    } cases[] = {
+        {"no file", nullptr, false},
+        {"a better bipartition (1/7)", "1\n1\n1\n0\n0\n0\n", true},
+        {"the same, without the last line break and with CRLF", "0\r\n0\r\n0\r\n1\r\n1\r\n1", true},
+        {"an equal one (the complement of the start)", "1\n1\n0\n0\n0\n0\n", false},
+        {"a worse one", "0\n1\n1\n1\n1\n1\n", false},
+        {"every vertex on one side", "0\n0\n0\n0\n0\n0\n", false},
+        {"one line short", "1\n1\n1\n0\n0\n", false},
+        {"one line too many", "1\n1\n1\n0\n0\n0\n0\n", false},
+        {"another part number", "1\n1\n2\n0\n0\n0\n", false},
+        {"text after the part", "1 \n1\n1\n0\n0\n0\n", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dir = workdir(two_triangles, "0\n0\n1\n1\n1\n1\n");
+        const std::string part = dir + "/partitions/ds/g.graph.part";
+        if (c.existing != nullptr) {
+            write_file(part, c.existing);
+        } else {
+            fs::create_directories(dir + "/partitions/ds");
+        }
+        RunResult r = run_program(program_path("morsund"), args("0", "1"), dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        if (c.kept) {
+            EXPECT_EQ(read_file(part), c.existing);
+            EXPECT_EQ(r.err, "./partitions/ds/g.graph.part kept: its conductance 0.1428571428 is "
+                             "below this experiment's best 0.5000000000\n");
+        } else {
+            EXPECT_EQ(read_file(part), "0\n0\n1\n1\n1\n1\n");
+            EXPECT_EQ(r.err, "");
+        }
+        EXPECT_EQ(split_lines(read_file(dir + "/finalResult.xlsx")).size(), 1u);
+    }
+}
+
+TEST(MorsundBinary, PartitionOptionWritesWhereverItIsTold) {
+    // written without ./partitions/, and replaced whatever it held
+    std::string dir = workdir(two_triangles, "0\n0\n1\n1\n1\n1\n");
+    write_file(dir + "/chosen.part", "1\n1\n1\n0\n0\n0\n");
+    std::vector<std::string> line = args("0", "1");
+    line.push_back("--partition=chosen.part");
+    RunResult r = run_program(program_path("morsund"), line, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir + "/chosen.part"), "0\n0\n1\n1\n1\n1\n");
+    EXPECT_FALSE(fs::exists(dir + "/partitions"));
+
+    // a directory that does not exist is refused before the graph is read
+    dir = workdir(two_triangles, "0\n0\n1\n1\n1\n1\n");
+    line.back() = "--partition=nowhere/chosen.part";
+    r = run_program(program_path("morsund"), line, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Open failed for output nowhere/chosen.part\n");
+    EXPECT_FALSE(fs::exists(dir + "/statistics/ds/g.graph.statistic"));
+    EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
 }
 
 // Where a program is found on PATH, or "" when it is not installed.

@@ -5,7 +5,8 @@
  * origin is FAKE_CLOCK_START seconds (default 1700000000) and the step FAKE_CLOCK_STEP_NS
  * nanoseconds (default 1000000). When FAKE_CLOCK_COUNT_FILE names a file, the number of
  * clock_gettime calls is written there when the process ends normally, so a test can pin down
- * how often a run read its clock. Single-threaded by design, like the programs. */
+ * how often a run read its clock; FAKE_CLOCK_TIME_COUNT_FILE does the same for the calls of time.
+ * Single-threaded by design, like the programs. */
 #define _POSIX_C_SOURCE 200809L
 #include <stdio.h>
 #include <stdlib.h>
@@ -15,6 +16,7 @@ static int configured = 0;
 static long long now_ns = 0;
 static long long step_ns = 1000000;
 static long long readings = 0;
+static long long time_calls = 0;
 
 static long long env_number(const char *name, long long fallback) {
     const char *text = getenv(name);
@@ -44,6 +46,7 @@ int clock_gettime(clockid_t clock_id, struct timespec *ts) {
 
 time_t time(time_t *out) {
     configure();
+    time_calls++;
     time_t seconds = (time_t)(now_ns / 1000000000LL);
     if (out != NULL) {
         *out = seconds;
@@ -51,14 +54,19 @@ time_t time(time_t *out) {
     return seconds;
 }
 
-__attribute__((destructor)) static void write_reading_count(void) {
-    const char *path = getenv("FAKE_CLOCK_COUNT_FILE");
+static void write_count(const char *variable, long long count) {
+    const char *path = getenv(variable);
     if (path == NULL || *path == '\0') {
         return;
     }
     FILE *out = fopen(path, "w");
     if (out != NULL) {
-        fprintf(out, "%lld\n", readings);
+        fprintf(out, "%lld\n", count);
         fclose(out);
     }
+}
+
+__attribute__((destructor)) static void write_reading_count(void) {
+    write_count("FAKE_CLOCK_COUNT_FILE", readings);
+    write_count("FAKE_CLOCK_TIME_COUNT_FILE", time_calls);
 }

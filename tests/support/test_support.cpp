@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,25 +113,33 @@ std::string drain(int fd) {
 
 } // namespace
 
-RunResult run_program(const std::string &binary,
-                      const std::vector<std::string> &args,
-                      const std::string &dir,
-                      const std::vector<std::string> &env) {
-    std::string out_path = dir + "/.stdout.capture";
-    std::string err_path = dir + "/.stderr.capture";
-    pid_t pid = fork();
-    if (pid == 0) {
+StartedProgram start_program(const std::string &binary,
+                             const std::vector<std::string> &args,
+                             const std::string &dir,
+                             const std::vector<std::string> &env,
+                             const std::function<void()> &in_child) {
+    static int started = 0;
+    started++;
+    StartedProgram p;
+    p.out_path = dir + "/.capture." + std::to_string(getpid()) + "." + std::to_string(started);
+    p.err_path = p.out_path + ".err";
+    p.out_path += ".out";
+    p.pid = fork();
+    if (p.pid == 0) {
         if (chdir(dir.c_str()) != 0) {
             _exit(127);
         }
         int in = open("/dev/null", O_RDONLY);
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = open(p.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(p.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
         for (const std::string &entry : env) {
             putenv(const_cast<char *>(entry.c_str()));
+        }
+        if (in_child) {
+            in_child();
         }
         std::vector<char *> argv;
         argv.push_back(const_cast<char *>(binary.c_str()));
@@ -140,19 +150,32 @@ RunResult run_program(const std::string &binary,
         execv(binary.c_str(), argv.data());
         _exit(127);
     }
+    return p;
+}
+
+RunResult finish_program(const StartedProgram &p) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(p.pid, &status, 0);
     RunResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    int fd = open(out_path.c_str(), O_RDONLY);
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    int fd = open(p.out_path.c_str(), O_RDONLY);
     result.out = drain(fd);
     close(fd);
-    fd = open(err_path.c_str(), O_RDONLY);
+    fd = open(p.err_path.c_str(), O_RDONLY);
     result.err = drain(fd);
     close(fd);
-    unlink(out_path.c_str());
-    unlink(err_path.c_str());
+    unlink(p.out_path.c_str());
+    unlink(p.err_path.c_str());
     return result;
+}
+
+RunResult run_program(const std::string &binary,
+                      const std::vector<std::string> &args,
+                      const std::string &dir,
+                      const std::vector<std::string> &env,
+                      const std::function<void()> &in_child) {
+    return finish_program(start_program(binary, args, dir, env, in_child));
 }
 
 std::string program_path(const std::string &name) {
@@ -252,4 +275,169 @@ void expect_triangles_apart(const std::string &part_file) {
     EXPECT_EQ(part[3], part[4]);
     EXPECT_EQ(part[4], part[5]);
     EXPECT_NE(part[0], part[3]);
+}
+
+std::vector<std::string> leftover_temporaries(const std::string &dir) {
+    std::vector<std::string> found;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 4 && name[0] == '.' && name.compare(name.size() - 4, 4, ".tmp") == 0) {
+            found.push_back(entry.path().string());
+        }
+    }
+    return found;
+}
+
+namespace {
+
+const char *faultGraph = "6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n"; // two joined triangles
+
+std::string fault_workdir(const ProgramUnderTest &p) {
+    std::string dir = make_workdir(faultGraph);
+    std::filesystem::create_directories(dir + "/partitions/ds");
+    if (p.prepare) {
+        p.prepare(dir);
+    }
+    return dir;
+}
+
+// The outputs an experiment leaves in its working directory.
+struct Outputs {
+    std::string statistic;
+    std::string partition;
+    std::string result;
+};
+
+Outputs outputs_of(const std::string &dir) {
+    return {read_file(dir + "/statistics/ds/g.graph.statistic"),
+            read_file(dir + "/partitions/ds/g.graph.part"), read_file(dir + "/finalResult.xlsx")};
+}
+
+void expect_same_outputs(const Outputs &before, const std::string &dir) {
+    Outputs after = outputs_of(dir);
+    EXPECT_EQ(after.statistic, before.statistic);
+    EXPECT_EQ(after.partition, before.partition);
+    EXPECT_EQ(after.result, before.result);
+    EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
+}
+
+// A good experiment in dir, whose outputs the checks then expect to survive.
+Outputs good_run(const ProgramUnderTest &p, const std::string &dir) {
+    RunResult r = run_program(program_path(p.name), p.args("0", "1"), dir);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    Outputs o = outputs_of(dir);
+    EXPECT_EQ(split_lines(o.statistic).size(), 5u);
+    EXPECT_EQ(split_lines(o.partition).size(), 6u);
+    EXPECT_EQ(split_lines(o.result).size(), 1u);
+    return o;
+}
+
+size_t field_count(const std::string &line) {
+    size_t fields = 1;
+    for (size_t at = line.find(", "); at != std::string::npos; at = line.find(", ", at + 2)) {
+        fields++;
+    }
+    return fields;
+}
+
+} // namespace
+
+void check_short_result_write(const ProgramUnderTest &p) {
+    std::string dir = fault_workdir(p);
+    // larger than every other output, so that only the result line crosses the limit
+    std::string earlier;
+    while (earlier.size() < 8192) {
+        earlier += "an earlier experiment's line\n";
+    }
+    write_file(dir + "/finalResult.xlsx", earlier);
+    const rlim_t limit = (rlim_t)earlier.size() + 20;
+    RunResult r = run_program(program_path(p.name), p.args("0", "1"), dir, {}, [limit] {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit size_limit = {limit, limit};
+        setrlimit(RLIMIT_FSIZE, &size_limit);
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Write failed for output ./finalResult.xlsx\n"), std::string::npos)
+        << r.out;
+    EXPECT_TRUE(read_file(dir + "/finalResult.xlsx") == earlier) << "the result file changed";
+    EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
+}
+
+void check_rejected_input_keeps_outputs(const ProgramUnderTest &p) {
+    struct Case {
+        const char *name;
+        const char *graph; // nullptr: the instance is removed
+    } cases[] = {{"missing instance", nullptr}, {"invalid graph", "3 2\n2 3\n1\n\n"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dir = fault_workdir(p);
+        Outputs before = good_run(p, dir);
+        if (c.graph == nullptr) {
+            std::filesystem::remove(dir + "/instances/ds/g.graph");
+        } else {
+            write_file(dir + "/instances/ds/g.graph", c.graph);
+        }
+        RunResult r = run_program(program_path(p.name), p.args("0", "1"), dir);
+        EXPECT_EQ(r.status, 255);
+        expect_same_outputs(before, dir);
+    }
+}
+
+void check_signal_keeps_outputs(const ProgramUnderTest &p) {
+    std::string dir = fault_workdir(p);
+    Outputs before = good_run(p, dir);
+    StartedProgram started = start_program(program_path(p.name), p.args("20", "1"), dir);
+    // the temporary statistics file exists from before the graph is read to the end
+    const std::string temporary =
+        dir + "/statistics/ds/.g.graph.statistic." + std::to_string(started.pid) + ".tmp";
+    for (int k = 0; k < 500 && !std::filesystem::exists(temporary); k++) {
+        usleep(10000);
+    }
+    EXPECT_TRUE(std::filesystem::exists(temporary));
+    usleep(200000);
+    kill(started.pid, SIGTERM);
+    RunResult r = finish_program(started);
+    EXPECT_EQ(r.signal, SIGTERM) << r.status << r.out << r.err;
+    expect_same_outputs(before, dir);
+}
+
+void check_concurrent_experiments(const ProgramUnderTest &p) {
+    std::string dir = fault_workdir(p);
+    // Statistics files of two lengths, the longer ones finished first: a file rewritten in place
+    // would keep the tail of a longer one.
+    std::vector<StartedProgram> started;
+    for (int k = 0; k < 16; k++) {
+        started.push_back(start_program(program_path(p.name),
+                                        k % 2 == 0 ? p.args("0", "2") : p.args("1", "1"), dir));
+    }
+    for (const StartedProgram &s : started) {
+        RunResult r = finish_program(s);
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    std::string result = read_file(dir + "/finalResult.xlsx");
+    ASSERT_FALSE(result.empty());
+    EXPECT_EQ(result.back(), '\n');
+    std::vector<std::string> lines = split_lines(result);
+    EXPECT_EQ(lines.size(), 16u);
+    for (const std::string &line : lines) {
+        EXPECT_EQ(field_count(line), p.result_fields) << line;
+        EXPECT_TRUE(line.rfind("g.graph, 6, 7, 0.466667, 0(s)*2(times), ", 0) == 0 ||
+                    line.rfind("g.graph, 6, 7, 0.466667, 1(s)*1(times), ", 0) == 0)
+            << line;
+    }
+    std::vector<std::string> statistic =
+        split_lines(read_file(dir + "/statistics/ds/g.graph.statistic"));
+    ASSERT_GE(statistic.size(), 5u);
+    const int runs = statistic[0] == "maximum run time=0(s), number of repeat=2" ? 2 : 1;
+    if (runs == 1) {
+        EXPECT_EQ(statistic[0], "maximum run time=1(s), number of repeat=1");
+    }
+    ASSERT_EQ(statistic.size(), (size_t)runs + 4);
+    EXPECT_EQ(statistic.back().rfind(runs == 2 ? "g.graph, 6, 7, 0.466667, 0(s)*2(times), "
+                                               : "g.graph, 6, 7, 0.466667, 1(s)*1(times), ",
+                                     0),
+              0u);
+    EXPECT_EQ(field_count(statistic.back()), p.result_fields);
+    EXPECT_EQ(split_lines(read_file(dir + "/partitions/ds/g.graph.part")).size(), 6u);
+    EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
 }

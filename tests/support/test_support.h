@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "common/bipartition.h"
@@ -27,14 +29,32 @@ struct RunResult {
     int status;      // exit status, or -1 when the process did not exit normally
     std::string out; // standard output
     std::string err; // standard error
+    int signal = 0;  // the signal that ended the process, or 0
 };
 
 // Runs binary with args in working directory dir, standard input from /dev/null; env holds
-// NAME=VALUE entries added to the child's environment.
+// NAME=VALUE entries added to the child's environment; in_child, when given, runs in the child
+// just before exec (to set resource limits or signal dispositions).
 RunResult run_program(const std::string &binary,
                       const std::vector<std::string> &args,
                       const std::string &dir,
-                      const std::vector<std::string> &env = {});
+                      const std::vector<std::string> &env = {},
+                      const std::function<void()> &in_child = {});
+
+// run_program in two halves, for programs that run side by side or receive a signal: the
+// child's id and where its standard output and error are captured (inside dir, under names
+// that concurrent children do not share), and the wait for its end.
+struct StartedProgram {
+    pid_t pid;
+    std::string out_path;
+    std::string err_path;
+};
+StartedProgram start_program(const std::string &binary,
+                             const std::vector<std::string> &args,
+                             const std::string &dir,
+                             const std::vector<std::string> &env = {},
+                             const std::function<void()> &in_child = {});
+RunResult finish_program(const StartedProgram &p);
 
 // Path of a built program ("kelvane", "morsund", "mollan") in the build tree.
 std::string program_path(const std::string &name);
@@ -87,6 +107,34 @@ std::string grid_graph(int rows, int cols);
 // Expects the partition file of the two triangles joined by one edge (vertices 1-3 and 4-6) to
 // put one triangle on each side.
 void expect_triangles_apart(const std::string &part_file);
+
+// A program under the output-fault checks that its end-to-end suite runs: its name, its command
+// line for g.graph in data set ds (repeat runs of run_time seconds), what else its working
+// directory needs (morsund's partition file; may be empty) and the number of ", "-separated fields
+// of its result line.
+struct ProgramUnderTest {
+    std::string name;
+    std::function<std::vector<std::string>(const std::string &run_time, const std::string &repeat)>
+        args;
+    std::function<void(const std::string &dir)> prepare;
+    size_t result_fields;
+};
+
+// The temporary output files (".<name>.<pid>.tmp") anywhere under dir.
+std::vector<std::string> leftover_temporaries(const std::string &dir);
+
+// A short write of the result line (the file size limit falls inside it) leaves the result file
+// as it was and ends with status 1 and "Write failed for output ./finalResult.xlsx".
+void check_short_result_write(const ProgramUnderTest &p);
+// After a good run, a rejected input (a missing instance, an invalid graph) leaves the old
+// statistics and partition files and the result file as they were.
+void check_rejected_input_keeps_outputs(const ProgramUnderTest &p);
+// SIGTERM in the middle of a run ends the process by that signal, leaves the old outputs as they
+// were and no temporary file behind.
+void check_signal_keeps_outputs(const ProgramUnderTest &p);
+// 16 experiments at once on one instance (of two lengths) leave one complete statistics file and
+// 16 whole result lines.
+void check_concurrent_experiments(const ProgramUnderTest &p);
 
 // Expects the run's best to be consistent, as a run must leave it once it has recorded a best:
 // both sides of globalsetFlag have positive volume and globalBestSol is its objective, recounted

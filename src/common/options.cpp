@@ -1,0 +1,132 @@
+#include "common/options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+std::uint32_t seedOption = 0;
+const char *recordPath = nullptr;
+const char *tracePath = nullptr;
+const char *partitionPath = nullptr;
+const char *programName = "";
+
+const char *project_version() {
+    return PROJECT_VERSION_TEXT;
+}
+
+namespace {
+
+[[noreturn]] void reject_option(const std::string &message) {
+    fprintf(stderr, "%s\n", message.c_str());
+    exit(-1);
+}
+
+void print_help(const ProgramDescription &program) {
+    printf("Usage: %s [options] %s\n\n%s\n\nParameters (positional, in this order):\n%s\n",
+           program.name, program.usage, program.summary, program.parameters);
+    printf(
+        "Options (anywhere on the line; each at most once):\n"
+        "  --help            print this text and exit\n"
+        "  --version         print the program name and version and exit\n"
+        "  --seed=S          seed run r (1, 2, ...) with S + r - 1 modulo 2^32, 0 skipped, for S\n"
+        "                    in 1..4294967295, instead of the current second\n"
+        "  --record=FILE     append one JSON line describing the experiment to FILE\n"
+        "  --trace=FILE      append every improvement of a run's best to FILE as a line\n"
+        "                    \"run<TAB>seed<TAB>seconds<TAB>value\"\n"
+        "  --partition=FILE  write the best bipartition to FILE (gpmetis format: one line of 0 or\n"
+        "                    1 per vertex)\n\n");
+    printf("Files, relative to the working directory:\n"
+           "  ./instances/<dataSet>/<instanceName>             the graph (METIS format)\n"
+           "  ./statistics/<dataSet>/<instanceName>.statistic  replaced by the experiment\n"
+           "  ./finalResult.xlsx                               one line appended, the last output\n"
+           "  ./partitions/<dataSet>/<instanceName>.part       the best bipartition, when the\n"
+           "                                                   directory exists (a better one "
+           "kept)\n\n"
+           "Exit status: 0 every output complete; 1 an output could not be opened or written (no\n"
+           "line of this experiment in ./finalResult.xlsx); 255 wrong arguments or rejected "
+           "input.\n");
+    exit(0);
+}
+
+// Whether text is a decimal number in 1..4294967295; stores it in value.
+bool parse_seed(const char *text, std::uint32_t &value) {
+    if (*text == '\0' || strlen(text) > 10) {
+        return false;
+    }
+    unsigned long long number = 0;
+    for (const char *c = text; *c != '\0'; c++) {
+        if (*c < '0' || *c > '9') {
+            return false;
+        }
+        number = number * 10 + (unsigned long long)(*c - '0');
+    }
+    if (number < 1 || number > 4294967295ULL) {
+        return false;
+    }
+    value = (std::uint32_t)number;
+    return true;
+}
+
+} // namespace
+
+int take_options(int argc, char **argv, const ProgramDescription &program) {
+    programName = program.name;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--help") == 0) {
+            print_help(program);
+        }
+    }
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--version") == 0) {
+            printf("%s %s\n", program.name, project_version());
+            exit(0);
+        }
+    }
+    bool seen_seed = false;
+    int kept = 1;
+    for (int i = 1; i < argc; i++) {
+        const char *arg = argv[i];
+        if (strncmp(arg, "--", 2) != 0) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        const char *equals = strchr(arg, '=');
+        const std::string name = equals == nullptr ? std::string(arg) : std::string(arg, equals);
+        const char *value = equals == nullptr ? nullptr : equals + 1;
+        const char **path = nullptr;
+        if (name == "--record") {
+            path = &recordPath;
+        } else if (name == "--trace") {
+            path = &tracePath;
+        } else if (name == "--partition") {
+            path = &partitionPath;
+        } else if (name != "--seed") {
+            reject_option(name == "--help" || name == "--version"
+                              ? "Invalid " + name + ": it takes no value"
+                              : "Unknown option: " + std::string(arg));
+        }
+        if (value == nullptr || *value == '\0') {
+            reject_option("Invalid " + name + ": a value is required (" + name +
+                          (path != nullptr ? "=FILE)" : "=S)"));
+        }
+        if ((path != nullptr && *path != nullptr) || (path == nullptr && seen_seed)) {
+            reject_option("Invalid " + name + ": given twice");
+        }
+        if (path != nullptr) {
+            *path = value;
+        } else {
+            if (!parse_seed(value, seedOption)) {
+                reject_option("Invalid --seed: '" + std::string(value) +
+                              "' is not an integer in 1..4294967295");
+            }
+            seen_seed = true;
+        }
+    }
+    argv[kept] = nullptr;
+    return kept;
+}
+
+std::uint32_t option_seed(std::uint32_t first, std::int32_t run) {
+    return (std::uint32_t)(((std::uint64_t)first - 1 + (std::uint64_t)run) % 4294967295ULL + 1);
+}

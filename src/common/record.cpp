@@ -1,0 +1,132 @@
+#include "common/record.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "common/bipartition.h"
+#include "common/clock.h"
+#include "common/graph.h"
+#include "common/options.h"
+
+namespace {
+
+bool tracing = false;
+std::int32_t traceRun = 0;
+std::string traceLines;
+
+// A fixed-point objective as the reports print it: ten decimals.
+std::string conductance_text(std::int64_t value) {
+    char text[40];
+    snprintf(text, sizeof text, "%.10lf", (double)value / 1e10);
+    return text;
+}
+
+std::string seconds_number(double seconds) {
+    char text[40];
+    snprintf(text, sizeof text, "%.6lf", seconds);
+    return text;
+}
+
+// "name":{"value":V,"conductance":"T"}
+std::string objective_field(const char *name, std::int64_t value) {
+    return json_string(name) + ":{\"value\":" + json_number((long long)value) +
+           ",\"conductance\":" + json_string(conductance_text(value)) + "}";
+}
+
+} // namespace
+
+std::string json_number(long long value) {
+    return std::to_string(value);
+}
+
+std::string json_number(double value) {
+    char text[40];
+    std::to_chars_result r = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, r.ptr);
+}
+
+std::string json_string(const std::string &text) {
+    std::string quoted = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += (char)c;
+        } else if (c < 0x20) {
+            char escape[8];
+            snprintf(escape, sizeof escape, "\\u%04x", c);
+            quoted += escape;
+        } else {
+            quoted += (char)c;
+        }
+    }
+    return quoted + "\"";
+}
+
+void keep_trace() {
+    tracing = true;
+}
+
+void set_trace_run(std::int32_t run) {
+    traceRun = run;
+}
+
+const std::string &trace_text() {
+    return traceLines;
+}
+
+void trace_run_best() {
+    if (!tracing) {
+        return;
+    }
+    char line[128];
+    snprintf(line, sizeof line, "%d\t%lld\t%.6lf\t%.10lf\n", traceRun, (long long)seed, globalTime,
+             (double)globalBestSol / 1e10);
+    traceLines += line;
+}
+
+std::string record_line(const RecordData &d) {
+    std::string r = "{\"program\":" + json_string(programName);
+    r += ",\"version\":" + json_string(project_version());
+    r += ",\"instance\":" + json_string(d.instancePath);
+    r += ",\"instanceName\":" + json_string(d.instanceName);
+    r += ",\"dataSet\":" + json_string(d.dataSet);
+    r += ",\"n\":" + json_number((long long)nbNodes);
+    r += ",\"m\":" + json_number((long long)nbEdges);
+    r += ",\"density\":" + json_number(graphDensity);
+    r += ",\"parameters\":{";
+    for (size_t k = 0; k < d.parameters->size(); k++) {
+        const RecordedParameter &p = (*d.parameters)[k];
+        r += (k > 0 ? "," : "") + json_string(p.first) + ":" + p.second;
+    }
+    r += "},\"seedFrom\":" + json_string(seedOption != 0 ? "option" : "clock");
+    r += ",\"runs\":[";
+    for (std::int32_t i = 0; i < nbRepeat; i++) {
+        r += i > 0 ? "," : "";
+        r += "{\"run\":" + json_number((long long)i);
+        r += ",\"seed\":" + json_number((long long)d.seeds[i]);
+        r += ",\"value\":" + json_number((long long)d.values[i]);
+        r += ",\"conductance\":" + json_string(conductance_text(d.values[i]));
+        r += ",\"hitTime\":" + seconds_number(d.hitTimes[i]) + "}";
+    }
+    const ExperimentStatistics &s = *d.stats;
+    r += "]," + objective_field("best", s.bestSol);
+    r += "," + objective_field("worst", s.worstSol);
+    char text[64];
+    snprintf(text, sizeof text, "%.10lf", s.avgSol / 1e10);
+    r += ",\"average\":" + json_string(text);
+    r += ",\"hitTime\":" + seconds_number(s.avgTime);
+    r += ",\"successes\":" + json_number((long long)s.successCount);
+    snprintf(text, sizeof text, "%.6lf", s.sd / 1e10);
+    r += ",\"standardDeviation\":" + json_string(text);
+    if (d.metisSol != nullptr) {
+        r += ",\"metis\":{\"file\":" + json_string(d.metisPath) +
+             ",\"value\":" + json_number((long long)*d.metisSol) +
+             ",\"conductance\":" + json_string(conductance_text(*d.metisSol)) + "}";
+        char improved[40];
+        snprintf(improved, sizeof improved, "%.6lf", improvement_over(*d.metisSol, s.bestSol));
+        r += ",\"improved\":" + std::string(improved);
+    }
+    r += ",\"partition\":" +
+         (d.partitionFile != nullptr ? json_string(d.partitionFile) : std::string("null"));
+    return r + "}\n";
+}

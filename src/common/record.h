@@ -1,0 +1,43 @@
+// The machine-readable outputs of an experiment: the record (--record), one JSON object on one
+// line, and the trace (--trace), one line per improvement of a run's best. Both are appended by
+// the driver just before the result line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/experiment.h"
+
+std::string json_number(long long value);
+std::string json_number(double value); // the shortest text that reads back as the same double
+std::string json_string(const std::string &text);
+
+// Starts keeping the trace (the driver calls it once when --trace is given); trace_run_best,
+// declared in clock.h, adds nothing before.
+void keep_trace();
+// The run whose improvements trace_run_best records from now on (counted from 0, as in the
+// statistics file); its seed is the process-wide seed.
+void set_trace_run(std::int32_t run);
+// The trace lines kept so far: "run\tseed\tseconds\tvalue\n", seconds with six decimals and the
+// value as a conductance with ten, as in the statistics file.
+const std::string &trace_text();
+
+// Everything the record of an experiment tells.
+struct RecordData {
+    const char *instancePath;
+    const char *instanceName;
+    const char *dataSet;
+    const std::vector<RecordedParameter> *parameters;
+    const std::uint32_t *seeds; // nbRepeat entries, like the two below
+    const std::int64_t *values;
+    const double *hitTimes;
+    const ExperimentStatistics *stats;
+    const char *metisPath;        // morsund only, else null
+    const std::int64_t *metisSol; // morsund only, else null
+    const char *partitionFile;    // the --partition file written, or null
+};
+
+// The record: one JSON object and a line break.
+std::string record_line(const RecordData &d);
