@@ -29,6 +29,7 @@ std::int64_t ageClearStamp = 0;
 
 void read_graph(const char *filename) {
     // per vertex: the graph (16), two membership arrays (8), six 64-bit arrays (48), tenures (4)
+    // and morsund's METIS partition (4): 80 bytes
     static const GraphReadMode mode = {64, "Error in read_graph()-1\n", 80};
     load_graph(filename, mode);
 }

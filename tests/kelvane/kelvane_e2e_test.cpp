@@ -98,7 +98,7 @@ TEST(KelvaneBinary, FailuresGiveTheirMessageAndStatus) {
         std::vector<std::string> arguments;
         std::string graph;
         int status;
-        std::string out;       // exact standard output, unless "*"
+        std::string out;       // exact standard output
         std::string err_regex; // standard error
     } cases[] = {
         {"eight arguments",

@@ -102,7 +102,8 @@ TEST_F(MollanStateTest, ReaderTakesIdsAs32BitAndHasItsOwnOpenFailure) {
     EXPECT_EXIT(read_graph("/nonexistent/instance"), testing::ExitedWithCode(255),
                 "^Error in reading file1\n/nonexistent/instance: No such file or directory\n$");
     // the shared input rules hold for mollan too
-    EXPECT_EXIT(load("3 2\n2 3\n1\n\n"), testing::ExitedWithCode(255),
+    const std::string asymmetric = temp_graph_file("3 2\n2 3\n1\n\n");
+    EXPECT_EXIT(load_graph_path(asymmetric), testing::ExitedWithCode(255),
                 "vertex 1 lists 3, but vertex 3 does not list 1");
 }
 
