@@ -6,6 +6,8 @@ std::int32_t runTime = 0;
 double globalTime = 0.0;
 std::int64_t seed = 0;
 
+constinit RandomState randomState = seeded_random_state(1);
+
 int (*runClockReader)(clockid_t, timespec *) = clock_gettime;
 
 double diff_time(timespec start) {

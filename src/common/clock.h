@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <ctime>
 
 extern timespec startTime;   // start of the current run, taken by the run function
@@ -32,13 +31,65 @@ double diff_time(timespec start);
 
 // The one generator sequence of a run. Every random decision of the programs (and of the tests
 // that replay them) is a random_draw, directly or through rand_double and rand_index; every
-// seeding goes through seed_random. The sequence is that of the C library's rand/srand.
+// seeding goes through seed_random.
+//
+// The sequence is that of the C library's rand() after srand() on Linux (glibc's additive
+// generator of degree 31, lag 3), kept in the program so that a draw is a few instructions
+// inline instead of a locked library call. Terms: r[0] = the seed (0 taken as 1) as a signed
+// 32-bit value, r[i] = 16807 * r[i-1] mod 2147483647 for i = 1 .. 30 (taken as the C library
+// takes it, see seeded_random_state), r[31 .. 33] = r[0 .. 2], then r[i] = r[i-31] + r[i-3]
+// mod 2^32; the k-th draw is r[344 + k] >> 1, in 0 .. 2147483647.
+// Unseeded, the generator is in the state of seed 1, as the C library's is.
+struct RandomState {
+    std::uint32_t ring[32]; // r[i - 32 .. i - 1] of the next term r[i], r[j] at ring[j % 32]
+    std::uint32_t next;     // i mod 2^32 (32 divides 2^32, so the ring index survives wrapping)
+};
+
+extern RandomState randomState;
+
 inline int random_draw() {
-    return rand();
+    const std::uint32_t i = randomState.next;
+    const std::uint32_t term = randomState.ring[(i - 31) & 31] + randomState.ring[(i - 3) & 31];
+    randomState.ring[i & 31] = term;
+    randomState.next = i + 1;
+    return (int)(term >> 1);
+}
+
+// The state that srand(value) gives the C library's generator.
+constexpr RandomState seeded_random_state(unsigned int value) {
+    std::int32_t terms[34] = {};
+    // the seed is held as a signed 32-bit value; 0 would make every term 0
+    terms[0] = value == 0 ? 1 : (std::int32_t)value;
+    for (int i = 1; i < 31; i++) {
+        // 16807 * r mod (2^31 - 1) without overflow (Schrage), with C's truncating division,
+        // which keeps a negative seed's first step exactly as the C library takes it
+        const std::int32_t hi = terms[i - 1] / 127773;
+        const std::int32_t lo = terms[i - 1] % 127773;
+        std::int32_t word = 16807 * lo - 2836 * hi;
+        if (word < 0) {
+            word += 2147483647;
+        }
+        terms[i] = word;
+    }
+    for (int i = 31; i < 34; i++) {
+        terms[i] = terms[i - 31];
+    }
+    RandomState state = {};
+    for (int i = 2; i < 34; i++) {
+        state.ring[i & 31] = (std::uint32_t)terms[i];
+    }
+    state.next = 34;
+    // r[34 .. 343] are never drawn
+    for (int k = 0; k < 310; k++) {
+        const std::uint32_t i = state.next;
+        state.ring[i & 31] = state.ring[(i - 31) & 31] + state.ring[(i - 3) & 31];
+        state.next = i + 1;
+    }
+    return state;
 }
 
 inline void seed_random(unsigned int value) {
-    srand(value);
+    randomState = seeded_random_state(value);
 }
 
 // Whether the run's time limit has passed: the test every search makes after a unit of work.

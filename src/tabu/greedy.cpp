@@ -12,12 +12,59 @@
 #include "tabu/tabu.h"
 
 namespace {
-// A sample of a construction step: a position in setVS and the vertex found there.
-struct Sample {
-    std::int64_t pos;
-    std::int64_t node;
-};
+
+// The objective of moving u (in VS, of degree d) to S: eval_move's value, with degvtoVS[u] read
+// as d - degvtoS[u] (each neighbour entry counts on exactly one side), which saves a sample two
+// cache lines: degvtoVS[u] and set[u], which is 1 for every vertex listed in setVS.
+inline std::int64_t eval_move_to_S(std::int64_t u, std::int64_t d) {
+    return objective_value(cG + d - 2 * degvtoS[u], volumeS + d, volumeVS - d);
+}
+
 } // namespace
+
+// The samples of a step are drawn ahead of their evaluation: while sample i is evaluated,
+// sample i + 2 * lead is drawn and its slot of setVS prefetched, and the vertex of sample
+// i + lead is read there and its degree and counter prefetched. The cache misses of 2 * lead
+// samples overlap instead of following one another, and an evaluation finds its lines on the
+// way. The draws and the offers are those of one sample at a time (evaluating draws nothing),
+// and no draw goes beyond the step's sizeVS samples.
+void sample_additions(TieList<AddingSample> &adding) {
+    constexpr std::int64_t lead = 16;
+    constexpr std::int64_t ring = 64; // holds samples i .. i + 2 * lead; a power of two
+    std::int64_t positions[ring];
+    std::int64_t nodes[ring];
+    const std::int64_t samples = sizeVS;
+    for (std::int64_t j = 0; j < samples && j < 2 * lead; j++) {
+        positions[j] = rand_index(sizeVS);
+        __builtin_prefetch(&setVS[positions[j]]);
+    }
+    for (std::int64_t j = 0; j < samples && j < lead; j++) {
+        nodes[j] = setVS[positions[j]];
+        __builtin_prefetch(&adjacLength[nodes[j]]);
+        __builtin_prefetch(&degvtoS[nodes[j]]);
+    }
+    for (std::int64_t i = 0; i < samples; i++) {
+        if (i + 2 * lead < samples) {
+            const std::int64_t j = (i + 2 * lead) % ring;
+            positions[j] = rand_index(sizeVS);
+            __builtin_prefetch(&setVS[positions[j]]);
+        }
+        if (i + lead < samples) {
+            const std::int64_t j = (i + lead) % ring;
+            nodes[j] = setVS[positions[j]];
+            __builtin_prefetch(&adjacLength[nodes[j]]);
+            __builtin_prefetch(&degvtoS[nodes[j]]);
+        }
+        const std::int64_t u = nodes[i % ring];
+        const std::int64_t d = adjacLength[u];
+        // u moves from VS to S; a side of volume 0 (the start vertex may have no neighbour) is
+        // no bipartition
+        if (volumeS + d <= 0 || volumeVS - d <= 0) {
+            continue;
+        }
+        adding.offer(eval_move_to_S(u, d), AddingSample{positions[i % ring], u});
+    }
+}
 
 void generate_initialize(std::int32_t *set, std::int64_t &sol) {
     const std::int64_t v = rand_index(nbNodes);
@@ -91,28 +138,22 @@ void generate_elite_sol() {
     auto *initial_set = checked_alloc<std::int32_t>(nbNodes, "the greedy construction");
     std::int64_t initial_best = MAX_INT;
     std::int64_t sol = MAX_INT;
-    TieList<Sample> adding;
+    TieList<AddingSample> adding;
     for (std::int32_t nb_sol = 0; nb_sol < 10; nb_sol++) {
         generate_initialize(set, sol);
         // Not reset between steps: after a move sol equals the list's best, so a step either
         // finds a sample strictly below it (and restarts the list) or ends the construction.
         adding.reset();
+        // Once a construction beats initial_best, each of its later moves does too (sol falls at
+        // every move), so initial_set is copied in full once per construction and from then on
+        // follows set move by move.
+        bool mirrored = false;
         for (;;) {
-            const std::int64_t samples = sizeVS;
-            for (std::int64_t s = 0; s < samples; s++) {
-                const std::int64_t add_pos = rand_index(sizeVS);
-                const std::int64_t u = setVS[add_pos];
-                // u moves from VS to S; a side of volume 0 (the start vertex may have no
-                // neighbour) is no bipartition
-                if (volumeS + adjacLength[u] <= 0 || volumeVS - adjacLength[u] <= 0) {
-                    continue;
-                }
-                adding.offer(eval_move(set, u, adjacLength[u]), Sample{add_pos, u});
-            }
+            sample_additions(adding);
             if (adding.best >= sol || adding.count <= 0) {
                 break;
             }
-            const Sample chosen = adding.entries[random_draw() % adding.count];
+            const AddingSample chosen = adding.entries[random_draw() % adding.count];
             const std::int64_t add_pos = chosen.pos;
             const std::int64_t add_node = chosen.node;
             sol = adding.best;
@@ -120,7 +161,12 @@ void generate_elite_sol() {
             move_node_to_S(set, add_node);
             if (sol < initial_best) {
                 initial_best = sol;
-                memcpy(initial_set, set, (size_t)nbNodes * 4);
+                if (mirrored) {
+                    initial_set[add_node] = 0;
+                } else {
+                    memcpy(initial_set, set, (size_t)nbNodes * 4);
+                    mirrored = true;
+                }
             }
         }
         printf("%d - initial_best = %.10lf\n", nb_sol, (double)initial_best / 1e10);

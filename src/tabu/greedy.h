@@ -3,9 +3,22 @@
 
 #include <cstdint>
 
+#include "common/bipartition.h"
+
+// A sample of a construction step: a position in setVS and the vertex found there.
+struct AddingSample {
+    std::int64_t pos;
+    std::int64_t node;
+};
+
 // Puts one random vertex alone in S (one random_draw() draw), rebuilds the state for it (setVS in
 // increasing order) and sets sol to MAX_INT: the single-vertex start is never a result.
 void generate_initialize(std::int32_t *set, std::int64_t &sol);
+
+// One construction step's sampling: sizeVS draws of a position in setVS, with replacement, each
+// vertex found offered to adding (in draw order) with the objective of moving it to S, unless
+// the move would leave a side of volume 0. Reads the counters of the construction's state.
+void sample_additions(TieList<AddingSample> &adding);
 
 // Ten randomised greedy constructions; the best intermediate bipartition becomes setFlag and
 // localBestSol and is offered to the run's best; prints one line per construction and ends with

@@ -59,6 +59,28 @@ void local_optimal_escaping(const std::int32_t &strength);
 // nbNodes x L0 truncated to a 32-bit strength (saturated instead of overflowing).
 std::int32_t initial_strength();
 
+// The perturbation that follows a tabu phase.
+enum class Perturbation { Escaping, ExploringAdd, ExploringSwap };
+
+// The outer loop's choice of the perturbation from the stagnation counter stagnation (w): the
+// random escaping when it is 0; otherwise a directed exploration when k - p < EPSILON, with
+// p = exp(-w / T) if that exceeds P0 by more than EPSILON and P0 otherwise, and then ADD when
+// l - 0.5 < EPSILON and SWAP otherwise. draw is the uniform draw (rand_double in a run): it is
+// called for k only when w > 0 and for l only when k chose a directed exploration, so the run's
+// later draws stay where they are.
+Perturbation choose_perturbation(std::int32_t stagnation,
+                                 std::int32_t threshold,
+                                 double lower_bound,
+                                 double (*draw)());
+
+// The perturbation strength after a tabu phase: strength + 1 (saturated) when the phase's best
+// equals previous_best (the previous phase's best; for the first phase the start's value),
+// otherwise initial, better or worse alike.
+std::int32_t next_strength(std::int32_t strength,
+                           std::int64_t phase_best,
+                           std::int64_t previous_best,
+                           std::int32_t initial);
+
 // Steps shared by the run functions of kelvane and morsund. start_run resets w, L, both bests
 // and the ages, and reads the run clock into startTime. search_until_time_limit alternates tabu
 // phases and perturbations while diff_time(startTime) < runTime; start_sol is the objective of
