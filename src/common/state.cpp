@@ -57,8 +57,7 @@ inline void note_setflag_change(const std::int32_t *set, std::int64_t v) {
 void read_graph(const char *filename) {
     // per vertex: the graph (16), two membership arrays (8), six 64-bit arrays (48), tenures
     // (8), the two journals of half the vertices each (8) and morsund's METIS partition (4)
-    static const GraphReadMode mode = {64, "Error in read_graph()-1
-", 92};
+    static const GraphReadMode mode = {64, "Error in read_graph()-1\n", 92};
     load_graph(filename, mode);
 }
 

@@ -496,7 +496,11 @@ TEST_F(TabuRules, TabuPhaseFollowsEveryRuleOfThePhase) {
         EXPECT_EQ(next_draw(), expected_next);
         EXPECT_EQ(current_members(), expected.best_members);
         EXPECT_EQ(localBestSol, expected.best);
-        EXPECT_EQ(std::vector<std::int32_t>(tabuTenure, tabuTenure + nbNodes), expected.tenure);
+        std::vector<std::int32_t> tenures;
+        for (std::int64_t v = 0; v < nbNodes; v++) {
+            tenures.push_back(tabu_tenure(v));
+        }
+        EXPECT_EQ(tenures, expected.tenure);
         expect_run_best(before); // the phase leaves the run's best to its caller
         free_memory();
     }
@@ -534,12 +538,14 @@ TEST_F(TabuRules, AspirationNeedsToBeatTheSolutionAndTheRunsBest) {
             seed_random(draw_seed);
             cut_neighboring_tabu_search();
             int tenured = 0;
+            std::int32_t longest = 0;
             for (std::int64_t v = 0; v < nbNodes; v++) {
-                tenured += tabuTenure[v] > 0 ? 1 : 0;
+                tenured += tabu_tenure(v) > 0 ? 1 : 0;
+                longest = std::max(longest, tabu_tenure(v));
             }
             EXPECT_EQ(tenured, c.tenured);
             // the moved-back vertex's second tenure: iter 1 + 100 x 20 (the second period)
-            EXPECT_EQ(*std::max_element(tabuTenure, tabuTenure + nbNodes), 2001);
+            EXPECT_EQ(longest, 2001);
             EXPECT_EQ(current_members(), (Members{0, 0, 0, 1, 1, 1}));
             EXPECT_EQ(localBestSol, 1428571428);
         }
