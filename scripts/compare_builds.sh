@@ -133,9 +133,9 @@ done
 
 echo "== morsund from the column split at n x L0 = 100: cpu after \"finish initializing\""
 # alfa D T and P0 of PARAMS, L0 chosen per grid
-for spec in "100x100 0.01" "100x10000 0.0001"; do
-    g=${spec% *}
-    l0=${spec#* }
+for grid_case in "100x100 0.01" "100x10000 0.0001"; do
+    g=${grid_case% *}
+    l0=${grid_case#* }
     [ -f "$graphs/grid$g.graph" ] || continue
     for which in base new; do
         build=$base_build
