@@ -1,11 +1,21 @@
-// Tabu moves per second on sparse cylinders of 10^4, 10^5 and 10^6 vertices: 100 columns
-// around and n / 100 rows, S holding the upper half. The boundary is the same 200 vertices at
-// every size, so the rate must stay flat while n grows: nothing per move may cost O(n).
+// The tabu engine's costs at growing sizes, on grids 100 wide (n / 100 rows, S holding the upper
+// half: the boundary is the same 200 vertices at every size, so every figure must stay flat
+// while n grows) and on other kinds of graphs:
+// - BM_TabuMoves: tabu moves per second of one long phase;
+// - BM_PhaseStartClose: a tabu phase that makes no move, its start and its close alone;
+// - BM_SwapPass: passes per second of a SWAP exploration (each pass looks at every cut edge);
+// - BM_TabuMovesOn: tabu moves per second on the benchmark instances (when present) and on
+//   generated meshes and power-law graphs, S a breadth-first half of the volume.
+// Cases of 10^6 vertices and more are named BM_Large* and left out of the brief CI run.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "common/clock.h"
 #include "common/graph.h"
@@ -14,35 +24,24 @@
 #include "tabu/tabu.h"
 
 #include "kelvane/memory.h"
+#include "reference/reference_graphs.h"
 
 namespace {
 
 const long long kWidth = 100;
 
-void load_cylinder(long long n) {
-    static long long loaded = 0;
-    if (loaded == n) {
+// Loads the graph that write_graph writes, unless the graph of that key is loaded already.
+void load_graph_once(const std::string &key, const std::function<void(FILE *)> &write_graph) {
+    static std::string loaded;
+    if (loaded == key) {
         return;
     }
-    if (loaded != 0) {
+    if (!loaded.empty()) {
         free_memory();
     }
-    const long long rows = n / kWidth;
     std::string path = "/tmp/tabu_moves_bench_" + std::to_string(getpid()) + ".graph";
     FILE *out = fopen(path.c_str(), "w");
-    fprintf(out, "%lld %lld\n", n, kWidth * rows + kWidth * (rows - 1));
-    for (long long v = 0; v < n; v++) {
-        long long r = v / kWidth, c = v % kWidth;
-        if (r > 0) {
-            fprintf(out, "%lld ", v - kWidth + 1);
-        }
-        fprintf(out, "%lld %lld", r * kWidth + (c + kWidth - 1) % kWidth + 1,
-                r * kWidth + (c + 1) % kWidth + 1);
-        if (r + 1 < rows) {
-            fprintf(out, " %lld", v + kWidth + 1);
-        }
-        fputc('\n', out);
-    }
+    write_graph(out);
     fclose(out);
     FILE *saved = stdout;
     stdout = fopen("/dev/null", "w");
@@ -50,26 +49,99 @@ void load_cylinder(long long n) {
     fclose(stdout);
     stdout = saved;
     unlink(path.c_str());
-    loaded = n;
+    loaded = key;
 }
 
-void BM_TabuMoves(benchmark::State &state) {
-    const long long n = state.range(0);
-    load_cylinder(n);
-    alfa = 1;
-    D = 100000; // many moves per phase, so that the per-phase copy and rebuild fade
+void load_grid(long long n) {
+    load_graph_once("grid" + std::to_string(n), [n](FILE *out) {
+        const long long rows = n / kWidth;
+        fprintf(out, "%lld %lld\n", n, rows * (kWidth - 1) + kWidth * (rows - 1));
+        for (long long v = 0; v < n; v++) {
+            const long long r = v / kWidth, c = v % kWidth;
+            std::string line;
+            auto add = [&](long long u) {
+                line += (line.empty() ? "" : " ") + std::to_string(u + 1);
+            };
+            if (r > 0) {
+                add(v - kWidth);
+            }
+            if (c > 0) {
+                add(v - 1);
+            }
+            if (c + 1 < kWidth) {
+                add(v + 1);
+            }
+            if (r + 1 < rows) {
+                add(v + kWidth);
+            }
+            fprintf(out, "%s\n", line.c_str());
+        }
+    });
+}
+
+// S holds the first half of the vertices: on a grid the upper half of the rows.
+std::vector<std::int32_t> upper_half() {
+    std::vector<std::int32_t> side((size_t)nbNodes);
+    for (std::int64_t v = 0; v < nbNodes; v++) {
+        side[(size_t)v] = v < nbNodes / 2 ? 0 : 1;
+    }
+    return side;
+}
+
+// S grows breadth-first from vertex 0 until it holds half the volume: a region with a boundary
+// of the graph's own kind.
+std::vector<std::int32_t> breadth_first_half() {
+    std::vector<std::int32_t> side((size_t)nbNodes, 1);
+    std::int64_t total = 0;
+    for (std::int64_t v = 0; v < nbNodes; v++) {
+        total += adjacLength[v];
+    }
+    std::int64_t volume = 0;
+    std::deque<std::int64_t> queue;
+    for (std::int64_t root = 0; root < nbNodes && 2 * volume < total; root++) {
+        if (side[(size_t)root] == 0) {
+            continue;
+        }
+        side[(size_t)root] = 0;
+        queue.push_back(root);
+        while (!queue.empty() && 2 * volume < total) {
+            const std::int64_t v = queue.front();
+            queue.pop_front();
+            volume += adjacLength[v];
+            for (std::int64_t j = 0; j < adjacLength[v]; j++) {
+                const std::int64_t u = adjacTable[v][j];
+                if (side[(size_t)u] == 1) {
+                    side[(size_t)u] = 0;
+                    queue.push_back(u);
+                }
+            }
+        }
+    }
+    return side;
+}
+
+// The state between two components, for membership start, with a far time limit.
+void start_from(const std::vector<std::int32_t> &start) {
+    for (std::int64_t v = 0; v < nbNodes; v++) {
+        setFlag[v] = start[(size_t)v];
+    }
+    rebuild_state(setFlag);
+    localBestSol = objective_value(cG, volumeS, volumeVS);
+    globalBestSol = localBestSol;
     runTime = 1000000;
+    read_run_clock(&startTime);
+    seed_random(1);
+}
+
+// One long phase (depth moves without improvement) per iteration from the same start: nothing
+// per move may cost O(n).
+void tabu_moves(benchmark::State &state, const std::vector<std::int32_t> &start, int depth) {
+    alfa = 1;
+    D = depth;
     long long moves = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        for (long long v = 0; v < nbNodes; v++) {
-            setFlag[v] = v < nbNodes / 2 ? 0 : 1;
-        }
-        rebuild_state(setFlag);
-        localBestSol = objective_value(cG, volumeS, volumeVS);
-        globalBestSol = localBestSol;
-        read_run_clock(&startTime);
-        seed_random(1);
+        start_from(start);
         const long long before = moveCounter;
         state.ResumeTiming();
         cut_neighboring_tabu_search();
@@ -79,8 +151,128 @@ void BM_TabuMoves(benchmark::State &state) {
     state.counters["boundary"] = (double)sizeCut;
 }
 
-BENCHMARK(BM_TabuMoves)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+void BM_TabuMoves(benchmark::State &state) {
+    load_grid(state.range(0));
+    tabu_moves(state, upper_half(), 100000);
+}
+
+// A phase without moves: its start and its close, nothing else.
+void BM_PhaseStartClose(benchmark::State &state) {
+    load_grid(state.range(0));
+    start_from(upper_half());
+    D = 0;
+    for (auto _ : state) {
+        cut_neighboring_tabu_search();
+    }
+    state.counters["phases"] =
+        benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+}
+
+long long passes = 0;
+int counting_clock(clockid_t id, timespec *ts) {
+    passes++;
+    return clock_gettime(id, ts);
+}
+
+// SWAP explorations of 50 passes; a pass reads the clock once.
+void swap_passes(benchmark::State &state, const std::vector<std::int32_t> &start) {
+    start_from(start);
+    runClockReader = counting_clock;
+    passes = 0;
+    L = 50;
+    for (auto _ : state) {
+        local_optimal_exploring_SWAP(L);
+    }
+    runClockReader = clock_gettime;
+    state.counters["passes"] = benchmark::Counter((double)passes, benchmark::Counter::kIsRate);
+    state.counters["cut"] = (double)cG;
+}
+
+// From the straight cut, which no exchange improves: every call makes its 50 passes and returns
+// to the same start.
+void BM_SwapPass(benchmark::State &state) {
+    load_grid(state.range(0));
+    swap_passes(state, upper_half());
+}
+
+BENCHMARK(BM_TabuMoves)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TabuMoves)->Name("BM_LargeTabuMoves")->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhaseStartClose)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhaseStartClose)
+    ->Name("BM_LargePhaseStartClose")
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SwapPass)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SwapPass)->Name("BM_LargeSwapPass")->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// Other kinds of graphs: the benchmark instances when they are there, generated ones always.
+void register_graph_kinds() {
+    const std::string instances = BENCH_SHARED_INSTANCES;
+    for (const char *name : {"add20", "3elt", "4elt", "delaunay_n15"}) {
+        const std::string path = instances + "/" + name + ".graph";
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0) {
+            continue;
+        }
+        auto load = [path] {
+            load_graph_once(path, [path](FILE *out) {
+                FILE *in = fopen(path.c_str(), "r");
+                char buffer[65536];
+                size_t got;
+                while ((got = fread(buffer, 1, sizeof buffer, in)) > 0) {
+                    fwrite(buffer, 1, got, out);
+                }
+                fclose(in);
+            });
+        };
+        benchmark::RegisterBenchmark((std::string("BM_TabuMovesOn/") + name).c_str(),
+                                     [load](benchmark::State &state) {
+                                         load();
+                                         tabu_moves(state, breadth_first_half(), 20000);
+                                     })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("BM_SwapPassOn/") + name).c_str(),
+                                     [load](benchmark::State &state) {
+                                         load();
+                                         swap_passes(state, breadth_first_half());
+                                     })
+            ->Unit(benchmark::kMicrosecond);
+    }
+    const std::vector<std::pair<std::string, std::function<reference::Adjacency()>>> generated = {
+        {"geometric100000", [] { return reference::random_geometric(100000, 3); }},
+        {"powerlaw20000", [] { return reference::preferential_attachment(20000, 3, 4); }},
+    };
+    for (const auto &[name, make] : generated) {
+        auto load = [name = name, make = make] {
+            load_graph_once(name, [&make](FILE *out) {
+                const std::string text = reference::to_metis(make());
+                fwrite(text.data(), 1, text.size(), out);
+            });
+        };
+        benchmark::RegisterBenchmark(("BM_TabuMovesOn/" + name).c_str(),
+                                     [load](benchmark::State &state) {
+                                         load();
+                                         tabu_moves(state, breadth_first_half(), 20000);
+                                     })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_SwapPassOn/" + name).c_str(),
+                                     [load](benchmark::State &state) {
+                                         load();
+                                         swap_passes(state, breadth_first_half());
+                                     })
+            ->Unit(benchmark::kMicrosecond);
+    }
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    register_graph_kinds();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -33,13 +33,37 @@ void count_sides(const std::int32_t *set);
 // Counter-level steps of the moves, shared by kelvane's and morsund's state and by mollan's.
 // Each reads the counters as they are before the move; none touches a neighbour.
 
+// The cut and the two volumes after moving v (of degree `degree`) to the other side.
+struct MoveCounts {
+    std::int64_t cut;
+    std::int64_t volume_s;
+    std::int64_t volume_vs;
+};
+
+inline MoveCounts move_counts(const std::int32_t *set, std::int64_t v, std::int64_t degree) {
+    if (set[v] == 1) {
+        return {cG - degvtoS[v] + degvtoVS[v], volumeS + degree, volumeVS - degree};
+    }
+    return {cG + degvtoS[v] - degvtoVS[v], volumeS - degree, volumeVS + degree};
+}
+
 // The objective after moving v (of degree `degree`) to the other side. The move must leave both
 // sides with positive volume (move_keeps_sides).
 inline std::int64_t eval_move(const std::int32_t *set, std::int64_t v, std::int64_t degree) {
-    if (set[v] == 1) {
-        return objective_value(cG - degvtoS[v] + degvtoVS[v], volumeS + degree, volumeVS - degree);
-    }
-    return objective_value(cG + degvtoS[v] - degvtoVS[v], volumeS - degree, volumeVS + degree);
+    const MoveCounts c = move_counts(set, v, degree);
+    return objective_value(c.cut, c.volume_s, c.volume_vs);
+}
+
+// Whether a candidate bipartition with cut `cut` and smaller side volume `smaller` (cut <=
+// smaller, as in every bipartition) is certainly worse than a best value `best` of its tie list:
+// its exact conductance is at least two fixed-point units above best, and objective_value, whose
+// double computation is off by far less than one unit, cannot bring it down to best. Exact
+// integer arithmetic without the division; it needs the graph's total volume to be at most
+// certainVolumeLimit, so that both products fit in 64 bits.
+constexpr std::int64_t certainVolumeLimit = 1800000000;
+
+inline bool certainly_worse(std::int64_t cut, std::int64_t smaller, std::int64_t best) {
+    return cut * MAX_INT >= (best + 2) * smaller;
 }
 
 // Whether moving v leaves both sides non-empty and of positive volume.

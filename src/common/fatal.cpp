@@ -7,9 +7,18 @@
 
 #include "common/graph.h"
 
+void (*processEndHook)(int status) = nullptr;
+
+void end_process(int status) {
+    if (processEndHook != nullptr) {
+        processEndHook(status);
+    }
+    exit(status);
+}
+
 void fatal(const char *message) {
     fputs(message, stderr);
-    exit(-1);
+    end_process(-1);
 }
 
 void fatal_output_open(const char *path) {
@@ -40,7 +49,7 @@ void fatal_input(const char *path, long long line, const char *format, ...) {
     vfprintf(stderr, format, args);
     va_end(args);
     fputc('\n', stderr);
-    exit(-1);
+    end_process(-1);
 }
 
 void *checked_alloc_bytes(long long count, long long size, const char *what) {
@@ -56,7 +65,7 @@ void *checked_alloc_bytes(long long count, long long size, const char *what) {
         const char *file = graph_file_name();
         fprintf(stderr, "%s%sout of memory for %lld entries of %s\n", file, *file ? ": " : "",
                 count, what);
-        exit(-1);
+        end_process(-1);
     }
     return block;
 }

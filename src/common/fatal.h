@@ -2,6 +2,12 @@
 // and ends the process; none returns.
 #pragma once
 
+// Ends the process with status through exit(). A harness that must survive a rejection (a fuzz
+// target, an in-process test) sets processEndHook to a function that leaves by throwing; the
+// programs never set it. The rejection paths below end through here.
+extern void (*processEndHook)(int status);
+[[noreturn]] void end_process(int status);
+
 // message to stderr, exit(-1): status 255
 [[noreturn]] void fatal(const char *message);
 // "Open failed for output %s\n" to stdout, exit(1)

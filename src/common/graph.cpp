@@ -1,11 +1,16 @@
 #include "common/graph.h"
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "common/fatal.h"
+#include "common/input_file.h"
 
 std::int64_t nbNodes = 0;
 std::int64_t nbEdges = 0;
@@ -15,150 +20,427 @@ double graphDensity = 0.0;
 
 namespace {
 
+// What the reader holds per vertex beside the program's state: the degree, the list pointer and
+// one scratch entry (the duplicate marks, later the symmetry check's index).
+constexpr long long kReaderBytesPerVertex = 24;
+
+// Lists up to this length are searched by a plain scan, longer ones by binary search.
+constexpr std::int64_t kShortList = 16;
+
+// Quoted integers longer than this are shortened in messages.
+constexpr long long kQuoteLength = 60;
+
 std::int64_t *adjacencyBlock = nullptr; // every neighbour list, back to back
+std::int64_t adjacencyEntries = 0;
 const char *currentFile = "";
+long long headerLine = 0; // line number of the header; vertex v stands on headerLine + 1 + v
 
-// Scratch of one load_graph call, released before any rejection ends the process.
-char *readerText = nullptr;
-std::int64_t *readerOffsets = nullptr;
-std::int64_t *readerMarks = nullptr;
-std::int64_t *readerListedBy = nullptr;
-std::int64_t *readerListedByStart = nullptr;
-struct IdBuffer {
-    std::int64_t *data = nullptr;
-    long long size = 0;
-    long long capacity = 0;
-};
-IdBuffer readerIds;
+// Scratch of one load, released before any rejection ends the process.
+InputFile readerInput;
+std::int64_t *readerMarks = nullptr; // n entries: duplicate marks, then the symmetry index
+std::int64_t *readerPool = nullptr;  // sorted copies of the long unsorted lists
+std::int64_t *readerIds = nullptr;   // the neighbour ids while the lines are read
 
-void release_reader_scratch() {
-    free(readerText);
-    free(readerOffsets);
-    free(readerMarks);
-    free(readerListedBy);
-    free(readerListedByStart);
-    free(readerIds.data);
-    readerText = nullptr;
-    readerOffsets = readerMarks = readerListedBy = readerListedByStart = nullptr;
-    readerIds = IdBuffer();
+// Asks for huge pages under a large array that is about to be filled: far fewer page faults.
+void advise_huge_pages(void *block, long long bytes) {
+    const long long huge = 2 << 20;
+    if (block == nullptr || bytes < 4 * huge) {
+        return;
+    }
+    const auto first = ((std::uintptr_t)block + huge - 1) / huge * huge;
+    const auto last = ((std::uintptr_t)block + (std::uintptr_t)bytes) / huge * huge;
+    madvise((void *)first, last - first, MADV_HUGEPAGE);
 }
 
-// Rejects the file: one line naming it, the line and the problem; exit status 255.
-#define REJECT(...)                                                                                \
-    do {                                                                                           \
-        release_reader_scratch();                                                                  \
-        fatal_input(__VA_ARGS__);                                                                  \
-    } while (0)
+void release_reader_scratch() {
+    close_input_file(&readerInput);
+    free(readerMarks);
+    free(readerPool);
+    free(readerIds);
+    readerMarks = readerPool = readerIds = nullptr;
+}
 
-// Reads the whole file into one buffer (one pass over the stream).
-char *slurp(FILE *in, long long *size_out) {
-    long long capacity = 1 << 20;
-    long long size = 0;
-    char *buffer = readerText = (char *)malloc((size_t)capacity);
-    if (buffer == nullptr) {
-        REJECT(currentFile, 0, "out of memory while reading the file");
+// Rejects the file: one line "<file>:<line>: <problem>" on stderr, exit status 255. The problem
+// is formatted before anything is released, so that it may quote the graph's variables.
+[[noreturn]] __attribute__((format(printf, 2, 3))) void
+reject(long long line, const char *format, ...) {
+    char problem[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(problem, sizeof problem, format, args);
+    va_end(args);
+    const char *file = currentFile;
+    release_reader_scratch();
+    free_graph();
+    fatal_input(file, line, "%s", problem);
+}
+
+[[noreturn]] void reject_carriage_return(long long line) {
+    reject(line, "lines end in CR only (a carriage return is followed by more text on this "
+                 "line): convert the line ends to LF or CRLF");
+}
+
+// An integer for a message: its value when it fits, else its text as written (shortened).
+const char *quote(const ScannedInteger &integer, char (&buffer)[kQuoteLength + 8]) {
+    if (integer.fits) {
+        snprintf(buffer, sizeof buffer, "%lld", (long long)integer.value);
+    } else if (integer.length <= kQuoteLength) {
+        snprintf(buffer, sizeof buffer, "%.*s", (int)integer.length, integer.text);
+    } else {
+        snprintf(buffer, sizeof buffer, "%.*s...", (int)kQuoteLength, integer.text);
     }
-    for (;;) {
-        if (size == capacity) {
-            capacity *= 2;
-            char *grown = (char *)realloc(buffer, (size_t)capacity);
-            if (grown == nullptr) {
-                REJECT(currentFile, 0, "out of memory while reading the file");
-            }
-            buffer = readerText = grown;
-        }
-        size_t got = fread(buffer + size, 1, (size_t)(capacity - size), in);
-        size += (long long)got;
-        if (got == 0) {
-            if (ferror(in)) {
-                REJECT(currentFile, 0, "read error");
-            }
-            break;
-        }
-    }
-    *size_out = size;
     return buffer;
 }
 
-long long physical_memory_bytes() {
-    long pages = sysconf(_SC_PHYS_PAGES);
-    long page_size = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || page_size <= 0) {
-        return INT64_MAX;
-    }
-    return (long long)pages * (long long)page_size;
+bool is_negative(const ScannedInteger &integer) {
+    return integer.text[0] == '-' && (!integer.fits || integer.value < 0);
 }
 
-// Growable array of neighbour ids; its storage moves while it grows, so the adjacTable
-// pointers are set only after the last line.
-
-void push_id(IdBuffer &buffer, std::int64_t value) {
-    if (buffer.size == buffer.capacity) {
-        long long capacity = buffer.capacity == 0 ? 1024 : buffer.capacity * 2;
-        auto *grown = (std::int64_t *)realloc(buffer.data, (size_t)capacity * sizeof(std::int64_t));
-        if (grown == nullptr) {
-            REJECT(currentFile, 0, "out of memory for the neighbour lists");
+// The header is the first line that is neither empty nor begins with '%'. Returns its start and
+// leaves line_no on it.
+const char *find_header(const char *p, const char *end, long long *line_no) {
+    while (p < end) {
+        ++*line_no;
+        if (*p == '\n') {
+            p++;
+            continue;
         }
-        buffer.data = grown;
-        buffer.capacity = capacity;
+        if (*p != '%') {
+            return p;
+        }
+        LineScan comment = skip_line(p, end);
+        if (comment.crInsideLine) {
+            reject_carriage_return(*line_no);
+        }
+        p = comment.next;
     }
-    buffer.data[buffer.size++] = value;
+    reject(0, "no header line (the file holds only empty or comment lines)");
 }
 
-bool has_text(const char *line, long long length) {
-    for (long long i = 0; i < length; i++) {
-        if (!scan_is_blank(line[i])) {
+// Reads the header "n m [format]" at p: sets nbNodes, nbEdges and graphDensity after checking
+// the counts, the format code and the memory the vertex count claims. Returns the next line.
+const char *read_header(const char *p, const char *end, const GraphReadMode &mode) {
+    ScannedInteger fields[3] = {};
+    int count = 0;
+    LineScan line = scan_line(p, end, 64, [&](const ScannedInteger &integer) {
+        if (count < 3) {
+            fields[count] = integer;
+        }
+        count++;
+    });
+    if (line.crInsideLine) {
+        reject_carriage_return(headerLine);
+    }
+    if (count == 0 && !line.hasText) {
+        reject(headerLine, "this line holds only blanks, but the header must be the first line "
+                           "that is neither empty nor a comment");
+    }
+    if (count < 1) {
+        reject(headerLine, "the header holds no vertex count");
+    }
+    if (count < 2) {
+        reject(headerLine, "the header holds no edge count");
+    }
+    const ScannedInteger &vertices = fields[0];
+    const ScannedInteger &edges = fields[1];
+    char text[kQuoteLength + 8];
+    if (is_negative(vertices) || is_negative(edges)) {
+        reject(headerLine, "negative vertex or edge count in the header");
+    }
+    if (!edges.fits) {
+        reject(headerLine, "edge count %s does not fit in a 64-bit integer", quote(edges, text));
+    }
+    if (vertices.fits && vertices.value < 2) {
+        reject(headerLine, "vertex count %lld is below 2", (long long)vertices.value);
+    }
+    if (count >= 3 && (!fields[2].fits || fields[2].value != 0)) {
+        reject(headerLine, "format code %s: weighted graphs are not supported",
+               quote(fields[2], text));
+    }
+    const long long budget = mode.memoryBudget > 0 ? mode.memoryBudget : memory_budget_bytes();
+    const long long per_vertex = mode.bytesPerVertex + kReaderBytesPerVertex;
+    if (!vertices.fits || vertices.value > budget / per_vertex) {
+        reject(headerLine,
+               "vertex count %s is too large to allocate (%lld bytes per vertex, %lld bytes of "
+               "memory available)",
+               quote(vertices, text), per_vertex, budget);
+    }
+    nbNodes = vertices.value;
+    nbEdges = edges.value;
+    std::int64_t completeEdges = nbNodes * (nbNodes - 1) / 2;
+    graphDensity = (double)nbEdges / (double)completeEdges;
+    return line.next;
+}
+
+// The first allocation of the id block: the header's 2m entries when the text can hold them, so
+// that a truthful header needs no growth. Every id takes at least two bytes but the last.
+long long initial_id_capacity(long long text_bytes) {
+    const long long most = text_bytes / 2 + 1;
+    const long long stated = nbEdges <= most / 2 ? 2 * nbEdges : most;
+    return std::max(1024LL, std::min(stated, most));
+}
+
+// Reads the vertex lines at p: line k after the header is vertex k - 1; its neighbours go into
+// one block and its degree into adjacLength. Rejects ids outside 1..n (or outside the id width),
+// self loops, neighbours listed twice, carriage-return line ends and text beyond the n-th line.
+void read_vertex_lines(const char *p,
+                       const char *end,
+                       long long line_no,
+                       const GraphReadMode &mode) {
+    const std::int64_t n = nbNodes;
+    adjacLength = checked_alloc<std::int64_t>(n, "adjacLength");
+    advise_huge_pages(adjacLength, n * 8);
+    long long capacity = initial_id_capacity(end - p);
+    std::int64_t *ids = readerIds = checked_alloc<std::int64_t>(capacity, "the neighbour lists");
+    advise_huge_pages(ids, capacity * 8);
+    long long size = 0;
+    std::int64_t marked_vertex = -1; // the vertex whose ids are marked in readerMarks
+
+    std::int64_t vertex = 0;
+    long long line_start = 0;
+    std::int64_t previous = -1;
+    bool increasing = true;
+    // Whether k is already on the current line: a scan of a short line, marks for a long one.
+    auto listed_before = [&](std::int64_t k) {
+        if (size - line_start < kShortList) {
+            for (long long j = line_start; j < size; j++) {
+                if (ids[j] == k) {
+                    return true;
+                }
+            }
+            return false;
+        }
+        if (readerMarks == nullptr) {
+            readerMarks = checked_alloc<std::int64_t>(n, "the duplicate check");
+            std::fill(readerMarks, readerMarks + n, -1);
+        }
+        if (marked_vertex != vertex) {
+            for (long long j = line_start; j < size; j++) {
+                readerMarks[ids[j]] = vertex;
+            }
+            marked_vertex = vertex;
+        }
+        const bool seen = readerMarks[k] == vertex;
+        readerMarks[k] = vertex;
+        return seen;
+    };
+    auto add_neighbour = [&](const ScannedInteger &id) {
+        if (!id.fits || id.value < 1 || id.value > n) {
+            char text[kQuoteLength + 8];
+            reject(line_no, "neighbour id %s outside 1..%lld", quote(id, text), (long long)n);
+        }
+        const std::int64_t k = id.value - 1;
+        if (k == vertex) {
+            reject(line_no, "vertex %lld lists itself", (long long)id.value);
+        }
+        // a line that increases so far cannot repeat an id
+        if (!(increasing && k > previous)) {
+            increasing = false;
+            if (listed_before(k)) {
+                reject(line_no, "neighbour %lld listed twice", (long long)id.value);
+            }
+        }
+        previous = k;
+        if (size == capacity) {
+            const long long grown_capacity = capacity * 2;
+            auto *grown = (std::int64_t *)realloc(ids, (size_t)grown_capacity * sizeof *ids);
+            if (grown == nullptr) {
+                reject(0, "out of memory for the neighbour lists");
+            }
+            ids = readerIds = grown;
+            advise_huge_pages(ids, grown_capacity * 8);
+            capacity = grown_capacity;
+        }
+        ids[size++] = k;
+    };
+
+    while (p < end) {
+        line_no++;
+        if (vertex >= n) {
+            LineScan extra = skip_line(p, end);
+            if (extra.hasText) {
+                reject(line_no, "more vertex lines than the %lld vertices of the header",
+                       (long long)n);
+            }
+            p = extra.next;
+            continue;
+        }
+        line_start = size;
+        previous = -1;
+        increasing = true;
+        LineScan line = scan_line(p, end, mode.idBits, add_neighbour);
+        if (line.crInsideLine) {
+            reject_carriage_return(line_no);
+        }
+        adjacLength[vertex] = size - line_start;
+        vertex++;
+        p = line.next;
+    }
+    // Missing vertex lines at the end of the file are vertices without neighbours.
+    std::fill(adjacLength + vertex, adjacLength + n, 0);
+
+    if (size > 0 && size < capacity) {
+        auto *exact = (std::int64_t *)realloc(ids, (size_t)size * sizeof *ids);
+        if (exact != nullptr) {
+            ids = exact;
+        }
+    }
+    readerIds = nullptr;
+    if (size == 0) {
+        free(ids);
+        ids = nullptr;
+    }
+    adjacencyBlock = ids;
+    adjacencyEntries = size;
+}
+
+// Whether the long list of u names v: a binary search, in place when the list is sorted, else in
+// its sorted copy at readerPool + index[u].
+__attribute__((noinline)) bool
+long_list_names(std::int64_t u, std::int64_t v, const std::int64_t *index) {
+    const std::int64_t *list = adjacTable[u];
+    if (index != nullptr && index[u] >= 0) {
+        list = readerPool + index[u];
+    }
+    return std::binary_search(list, list + adjacLength[u], v);
+}
+
+// Whether u's list names v; a short list is scanned.
+inline bool lists(std::int64_t u, std::int64_t v, const std::int64_t *index) {
+    const std::int64_t degree = adjacLength[u];
+    if (degree > kShortList) {
+        return long_list_names(u, v, index);
+    }
+    const std::int64_t *list = adjacTable[u];
+    for (std::int64_t j = 0; j < degree; j++) {
+        if (list[j] == v) {
             return true;
         }
     }
     return false;
 }
 
-// Every u listed by v must list v: with duplicates already rejected, v's list is then exactly
-// the set of vertices that list v. Reports the first vertex (in id order) whose list names a
-// vertex that does not name it back.
-void check_symmetry(const std::int64_t *offsets, long long header_line) {
-    std::int64_t total = offsets[nbNodes];
-    std::int64_t *listed_by_start = readerListedByStart =
-        checked_alloc<std::int64_t>(nbNodes + 1, "the symmetry check");
-    std::int64_t *listed_by = readerListedBy =
-        checked_alloc<std::int64_t>(total, "the symmetry check");
-    std::int64_t *mark = readerMarks = checked_alloc<std::int64_t>(nbNodes, "the symmetry check");
-    for (std::int64_t i = 0; i <= nbNodes; i++) {
-        listed_by_start[i] = 0;
-    }
-    for (std::int64_t e = 0; e < total; e++) {
-        listed_by_start[adjacencyBlock[e] + 1]++;
-    }
-    for (std::int64_t i = 0; i < nbNodes; i++) {
-        listed_by_start[i + 1] += listed_by_start[i];
-        mark[i] = -1;
-    }
-    for (std::int64_t u = 0; u < nbNodes; u++) {
-        for (std::int64_t e = offsets[u]; e < offsets[u + 1]; e++) {
-            listed_by[listed_by_start[adjacencyBlock[e]]++] = u;
+// Every u listed by v must list v. Exact and without a reverse adjacency: each entry v -> u with
+// u > v is looked up in u's list, and the entries with u < v are counted. With duplicates and
+// self loops already rejected, reversal maps the upward entries one-to-one onto downward ones,
+// so they are all of them exactly when the two counts agree. On a failure, reports the first
+// vertex (in id order) whose list names a vertex that does not name it back.
+void check_symmetry() {
+    const std::int64_t n = nbNodes;
+    long long pooled = 0;
+    for (std::int64_t v = 0; v < n; v++) {
+        const std::int64_t degree = adjacLength[v];
+        if (degree > kShortList && !std::is_sorted(adjacTable[v], adjacTable[v] + degree)) {
+            pooled += degree;
         }
     }
-    // listed_by_start[v] now holds the end of v's range; its start is the previous end
-    for (std::int64_t v = 0; v < nbNodes; v++) {
-        std::int64_t begin = v == 0 ? 0 : listed_by_start[v - 1];
-        for (std::int64_t e = begin; e < listed_by_start[v]; e++) {
-            mark[listed_by[e]] = v;
+    std::int64_t *index = nullptr;
+    if (pooled > 0) {
+        if (readerMarks == nullptr) {
+            readerMarks = checked_alloc<std::int64_t>(n, "the symmetry check");
         }
-        for (std::int64_t e = offsets[v]; e < offsets[v + 1]; e++) {
-            std::int64_t u = adjacencyBlock[e];
-            if (mark[u] != v) {
-                REJECT(currentFile, header_line + 1 + v,
-                       "vertex %lld lists %lld, but vertex %lld does not list %lld",
-                       (long long)(v + 1), (long long)(u + 1), (long long)(u + 1),
-                       (long long)(v + 1));
+        index = readerMarks;
+        readerPool = checked_alloc<std::int64_t>(pooled, "the symmetry check");
+        long long next = 0;
+        for (std::int64_t v = 0; v < n; v++) {
+            const std::int64_t degree = adjacLength[v];
+            index[v] = -1;
+            if (degree > kShortList && !std::is_sorted(adjacTable[v], adjacTable[v] + degree)) {
+                index[v] = next;
+                std::copy(adjacTable[v], adjacTable[v] + degree, readerPool + next);
+                std::sort(readerPool + next, readerPool + next + degree);
+                next += degree;
             }
         }
     }
-    free(listed_by_start);
-    free(listed_by);
-    free(mark);
-    readerListedByStart = readerListedBy = readerMarks = nullptr;
+    long long upward = 0;
+    long long downward = 0;
+    bool symmetric = true;
+    for (std::int64_t v = 0; v < n && symmetric; v++) {
+        const std::int64_t *list = adjacTable[v];
+        for (std::int64_t j = 0; j < adjacLength[v]; j++) {
+            const std::int64_t u = list[j];
+            if (u < v) {
+                downward++;
+            } else {
+                upward++;
+                if (!lists(u, v, index)) {
+                    symmetric = false;
+                    break;
+                }
+            }
+        }
+    }
+    if (!symmetric || upward != downward) {
+        for (std::int64_t v = 0; v < n; v++) {
+            for (std::int64_t j = 0; j < adjacLength[v]; j++) {
+                const std::int64_t u = adjacTable[v][j];
+                if (!lists(u, v, index)) {
+                    reject(headerLine + 1 + v,
+                           "vertex %lld lists %lld, but vertex %lld does not list %lld",
+                           (long long)(v + 1), (long long)(u + 1), (long long)(u + 1),
+                           (long long)(v + 1));
+                }
+            }
+        }
+    }
+    free(readerPool);
+    readerPool = nullptr;
+}
+
+// The steps after the vertex lines: at least one edge, the tables, a symmetric adjacency, the
+// edge count of the header compared, then the program's allocation and the progress lines.
+void finish_graph() {
+    const std::int64_t n = nbNodes;
+    if (adjacencyEntries == 0) {
+        reject(0, "the graph has no edge, so no bipartition has two sides of positive volume");
+    }
+    adjacTable = checked_alloc<std::int64_t *>(n, "adjacTable");
+    advise_huge_pages(adjacTable, n * 8);
+    std::int64_t *list = adjacencyBlock;
+    for (std::int64_t i = 0; i < n; i++) {
+        adjacTable[i] = adjacLength[i] == 0 ? nullptr : list;
+        list += adjacLength[i];
+    }
+    check_symmetry();
+    free(readerMarks);
+    readerMarks = nullptr;
+    if (adjacencyEntries / 2 != nbEdges) {
+        fprintf(stderr, "%s: warning: the header gives %lld edges, the vertex lines hold %lld\n",
+                currentFile, (long long)nbEdges, (long long)(adjacencyEntries / 2));
+    }
+
+    allocate_memory();
+
+    printf("finish reading\n");
+    printf("nbNodes=%lld, nbEdges=%lld, graphDensity=%g\n\n", (long long)nbNodes,
+           (long long)nbEdges, graphDensity);
+}
+
+// Reads the header and the vertex lines of text[0 .. size).
+void read_text(const char *text, long long size, const GraphReadMode &mode) {
+    const char *end = text + size;
+    long long line_no = 0;
+    const char *header = find_header(text, end, &line_no);
+    headerLine = line_no;
+    const char *lines = read_header(header, end, mode);
+    read_vertex_lines(lines, end, line_no, mode);
+}
+
+long long read_cgroup_limit(const char *path) {
+    FILE *in = path == nullptr ? nullptr : fopen(path, "r");
+    if (in == nullptr) {
+        return -1;
+    }
+    char text[64] = "";
+    const bool read = fgets(text, sizeof text, in) != nullptr;
+    fclose(in);
+    char *tail = nullptr;
+    const long long limit = read ? strtoll(text, &tail, 10) : -1;
+    if (!read || tail == text || limit <= 0) {
+        return -1; // "max", or nothing readable: no limit
+    }
+    return limit;
 }
 
 } // namespace
@@ -169,148 +451,29 @@ const char *graph_file_name() {
 
 void load_graph(const char *filename, const GraphReadMode &mode) {
     currentFile = filename;
-    FILE *in = fopen(filename, "r");
-    if (in == nullptr) {
-        fatal(mode.openErrorMessage);
+    const long long budget = mode.memoryBudget > 0 ? mode.memoryBudget : memory_budget_bytes();
+    const int error = open_input_file(filename, &readerInput, budget);
+    if (error != 0) {
+        fputs(mode.openErrorMessage, stderr);
+        fprintf(stderr, "%s: %s\n", filename, strerror(error));
+        end_process(-1);
     }
-    long long size = 0;
-    char *text = readerText = slurp(in, &size);
-    long long pos = 0;
-    long long line_no = 0;
+    read_text(readerInput.text, readerInput.size, mode);
+    close_input_file(&readerInput);
+    finish_graph();
+}
 
-    // Header search: empty lines and '%' lines are skipped only before the header.
-    const char *header = nullptr;
-    long long header_length = 0;
-    while (pos < size) {
-        const char *line = text + pos;
-        const char *end = (const char *)memchr(line, '\n', (size_t)(size - pos));
-        long long length = end == nullptr ? size - pos : end - line;
-        pos += length + 1;
-        line_no++;
-        if (length == 0 || line[0] == '%') {
-            continue;
-        }
-        header = line;
-        header_length = length;
-        break;
-    }
-    if (header == nullptr) {
-        REJECT(filename, 0, "no header line (the file holds only empty or comment lines)");
-    }
-    long long header_line = line_no;
-    std::int64_t fields[3] = {0, 0, 0};
-    int nb_fields = 0;
-    scan_integers(header, header_length, 64, [&](std::int64_t value) {
-        if (nb_fields < 3) {
-            fields[nb_fields] = value;
-        }
-        nb_fields++;
-    });
-    if (nb_fields < 1) {
-        REJECT(filename, header_line, "the header holds no vertex count");
-    }
-    if (nb_fields < 2) {
-        REJECT(filename, header_line, "the header holds no edge count");
-    }
-    if (fields[0] < 0 || fields[1] < 0) {
-        REJECT(filename, header_line, "negative vertex or edge count in the header");
-    }
-    if (fields[0] < 2) {
-        REJECT(filename, header_line, "vertex count %lld is below 2", (long long)fields[0]);
-    }
-    if (nb_fields >= 3 && fields[2] != 0) {
-        REJECT(filename, header_line, "format code %lld: weighted graphs are not supported",
-               (long long)fields[2]);
-    }
-    if (fields[0] > physical_memory_bytes() / (mode.bytesPerVertex + 48)) {
-        REJECT(filename, header_line, "vertex count %lld is too large to allocate",
-               (long long)fields[0]);
-    }
-    nbNodes = fields[0];
-    nbEdges = fields[1];
-    std::int64_t completeEdges = nbNodes * (nbNodes - 1) / 2;
-    graphDensity = (double)nbEdges / (double)completeEdges;
-
-    std::int64_t *offsets = readerOffsets =
-        checked_alloc<std::int64_t>(nbNodes + 1, "the vertex offsets");
-    std::int64_t *last_seen = readerMarks =
-        checked_alloc<std::int64_t>(nbNodes, "the duplicate check");
-    for (std::int64_t i = 0; i < nbNodes; i++) {
-        last_seen[i] = -1;
-    }
-    IdBuffer &ids = readerIds;
-    ids = IdBuffer();
-    std::int64_t vertex = 0;
-    while (pos < size) {
-        const char *line = text + pos;
-        const char *end = (const char *)memchr(line, '\n', (size_t)(size - pos));
-        long long length = end == nullptr ? size - pos : end - line;
-        pos += length + 1;
-        line_no++;
-        if (vertex >= nbNodes) {
-            if (has_text(line, length)) {
-                REJECT(filename, line_no, "more vertex lines than the %lld vertices of the header",
-                       (long long)nbNodes);
-            }
-            continue;
-        }
-        offsets[vertex] = ids.size;
-        scan_integers(line, length, mode.idBits, [&](std::int64_t id) {
-            if (id < 1 || id > nbNodes) {
-                REJECT(filename, line_no, "neighbour id %lld outside 1..%lld", (long long)id,
-                       (long long)nbNodes);
-            }
-            std::int64_t k = id - 1;
-            if (k == vertex) {
-                REJECT(filename, line_no, "vertex %lld lists itself", (long long)id);
-            }
-            if (last_seen[k] == vertex) {
-                REJECT(filename, line_no, "neighbour %lld listed twice", (long long)id);
-            }
-            last_seen[k] = vertex;
-            push_id(ids, k);
-        });
-        vertex++;
-    }
-    fclose(in);
-    free(text);
-    free(last_seen);
-    readerText = nullptr;
-    readerMarks = nullptr;
-    // Missing vertex lines at the end of the file are vertices without neighbours.
-    for (; vertex <= nbNodes; vertex++) {
-        offsets[vertex] = ids.size;
-    }
-    adjacencyBlock = ids.data;
-    const std::int64_t entries = ids.size;
-    ids = IdBuffer();
-    if (entries == 0) {
-        REJECT(filename, 0,
-               "the graph has no edge, so no bipartition has two sides of positive volume");
-    }
-    check_symmetry(offsets, header_line);
-    if (entries / 2 != nbEdges) {
-        fprintf(stderr, "%s: warning: the header gives %lld edges, the vertex lines hold %lld\n",
-                filename, (long long)nbEdges, (long long)(entries / 2));
-    }
-
-    adjacTable = checked_alloc<std::int64_t *>(nbNodes, "adjacTable");
-    adjacLength = checked_alloc<std::int64_t>(nbNodes, "adjacLength");
-    for (std::int64_t i = 0; i < nbNodes; i++) {
-        adjacLength[i] = offsets[i + 1] - offsets[i];
-        adjacTable[i] = adjacLength[i] == 0 ? nullptr : adjacencyBlock + offsets[i];
-    }
-    free(offsets);
-    readerOffsets = nullptr;
-
-    allocate_memory();
-
-    printf("finish reading\n");
-    printf("nbNodes=%lld, nbEdges=%lld, graphDensity=%g\n\n", (long long)nbNodes,
-           (long long)nbEdges, graphDensity);
+void load_graph_from_memory(const char *text,
+                            long long size,
+                            const char *filename,
+                            const GraphReadMode &mode) {
+    currentFile = filename;
+    read_text(text, size, mode);
+    finish_graph();
 }
 
 void free_graph() {
+    release_reader_scratch();
     free(adjacLength);
     adjacLength = nullptr;
     if (adjacTable != nullptr) {
@@ -322,7 +485,42 @@ void free_graph() {
     adjacTable = nullptr;
     free(adjacencyBlock);
     adjacencyBlock = nullptr;
+    adjacencyEntries = 0;
     nbNodes = 0;
     nbEdges = 0;
     graphDensity = 0.0;
+}
+
+long long graph_memory_bytes() {
+    return (long long)nbNodes * 16 + (long long)adjacencyEntries * 8;
+}
+
+long long memory_budget_from(long long physical,
+                             long long address_limit,
+                             const char *cgroup_v2_file,
+                             const char *cgroup_v1_file) {
+    long long budget = physical > 0 ? physical : INT64_MAX;
+    if (address_limit >= 0) {
+        budget = std::min(budget, address_limit);
+    }
+    for (const char *file : {cgroup_v2_file, cgroup_v1_file}) {
+        const long long limit = read_cgroup_limit(file);
+        if (limit > 0) {
+            budget = std::min(budget, limit);
+        }
+    }
+    return budget;
+}
+
+long long memory_budget_bytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGESIZE);
+    const long long physical = pages > 0 && page_size > 0 ? (long long)pages * page_size : -1;
+    struct rlimit limit;
+    long long address_limit = -1;
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        address_limit = (long long)std::min<rlim_t>(limit.rlim_cur, INT64_MAX);
+    }
+    return memory_budget_from(physical, address_limit, "/sys/fs/cgroup/memory.max",
+                              "/sys/fs/cgroup/memory/memory.limit_in_bytes");
 }

@@ -14,30 +14,47 @@ extern double graphDensity;       // nbEdges / (n (n - 1) / 2)
 // How a program reads ids and reports an instance that cannot be opened.
 struct GraphReadMode {
     int idBits;                   // 64 in kelvane and morsund, 32 in mollan
-    const char *openErrorMessage; // to stderr when the file cannot be opened
+    const char *openErrorMessage; // to stderr when the file cannot be opened or read
     long long bytesPerVertex;     // memory the program's state needs per vertex
+    long long memoryBudget = 0;   // bytes the vertex count may claim; 0: memory_budget_bytes()
 };
 
 // Reads the instance file, validates it (a simple symmetric adjacency with at least one edge,
 // 1-based ids in 1..n, no weights), fills the graph variables, calls allocate_memory and prints
-// the reader's progress lines. Any invalid input ends the process with exit status 255 and one
-// line on stderr naming the file, the line and the problem.
+// the reader's progress lines. A file that cannot be opened or read prints the mode's message
+// and a line "<path>: <reason>" on stderr; any invalid content one line naming the file, the
+// line and the problem. Both end the process with exit status 255.
 void load_graph(const char *filename, const GraphReadMode &mode);
 
-// Releases the adjacency and resets the graph variables to null and 0.
+// load_graph on text[0 .. size) already in memory, reported under the name filename.
+void load_graph_from_memory(const char *text,
+                            long long size,
+                            const char *filename,
+                            const GraphReadMode &mode);
+
+// Releases the adjacency (and whatever a rejected load left) and resets the graph variables to
+// null and 0.
 void free_graph();
 
 // Defined once per program; called by load_graph as its last step, when nbNodes is final.
 void allocate_memory();
 
-// Reads the whitespace-separated integers at the start of text[0..length): every token that
-// starts with an integer yields it; a token with a non-numeric tail, or one that does not fit
-// in id_bits, ends the reading (the prefix of the former counts, the latter does not). Calls
-// sink(value) per integer and returns how many were read. Exposed for tests.
-template <typename Sink>
-long long scan_integers(const char *text, long long length, int id_bits, Sink &&sink);
-
 // The file name given to the current load_graph call, for messages about its content.
 const char *graph_file_name();
+
+// Bytes held by the adjacency arrays of the loaded graph.
+long long graph_memory_bytes();
+
+// The memory this process may use: the smallest of the physical memory, the address-space limit
+// (RLIMIT_AS) and the limit of its memory cgroup (/sys/fs/cgroup/memory.max, "max" meaning none;
+// under cgroup v1 /sys/fs/cgroup/memory/memory.limit_in_bytes), each when set.
+long long memory_budget_bytes();
+
+// memory_budget_bytes from the given sources: physical memory and the address-space limit in
+// bytes (negative: none), and the two cgroup files (absent or unreadable: no limit).
+long long memory_budget_from(long long physical,
+                             long long address_limit,
+                             const char *cgroup_v2_file,
+                             const char *cgroup_v1_file);
 
 #include "common/graph_scan.h"

@@ -1,54 +1,194 @@
-// Inline integer scanner behind scan_integers (see graph.h).
+// The line scanner of the instance format, shared by the header and the vertex lines.
+//
+// A line runs up to its line feed or to the end of the text. Blanks are ' ', '\t', '\v', '\f'
+// and '\r'. Whitespace-separated integers (an optional sign, then digits) are read from the
+// start of the line until the first token that does not begin with one; a token with a
+// non-numeric tail yields its integer prefix and ends the reading of the line. A carriage return
+// followed on its line by anything but blanks means that the file's lines end in CR only.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
-inline bool scan_is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\n';
+namespace graph_scan {
+
+enum CharClass : unsigned char {
+    kOther = 0,
+    kBlank = 1,
+    kCarriageReturn = 2,
+    kLineFeed = 3,
+    kDigit = 4,
+    kSign = 5,
+};
+
+struct ClassTable {
+    unsigned char of[256];
+};
+
+constexpr ClassTable make_class_table() {
+    ClassTable table{};
+    table.of[(unsigned char)' '] = kBlank;
+    table.of[(unsigned char)'\t'] = kBlank;
+    table.of[(unsigned char)'\v'] = kBlank;
+    table.of[(unsigned char)'\f'] = kBlank;
+    table.of[(unsigned char)'\r'] = kCarriageReturn;
+    table.of[(unsigned char)'\n'] = kLineFeed;
+    table.of[(unsigned char)'+'] = kSign;
+    table.of[(unsigned char)'-'] = kSign;
+    for (int c = '0'; c <= '9'; c++) {
+        table.of[c] = kDigit;
+    }
+    return table;
 }
 
-template <typename Sink>
-long long scan_integers(const char *text, long long length, int id_bits, Sink &&sink) {
-    const std::uint64_t limit_pos =
-        id_bits == 32 ? (std::uint64_t)INT32_MAX : (std::uint64_t)INT64_MAX;
-    long long count = 0;
-    long long i = 0;
-    for (;;) {
-        while (i < length && scan_is_blank(text[i])) {
-            i++;
+inline constexpr ClassTable kClasses = make_class_table();
+
+inline unsigned char class_of(char c) {
+    return kClasses.of[(unsigned char)c];
+}
+
+// The eight bytes at p as one little-endian word, each digit turned into its value.
+inline std::uint64_t load_digits(const char *p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word ^ 0x3030303030303030ULL;
+}
+
+// How many of the eight bytes at p are decimal digits before the first other byte (8: all).
+inline int leading_digits(const char *p) {
+    const std::uint64_t x = load_digits(p);
+    // a byte is a digit when x < 10 there: adding 0x76 to its low seven bits sets its top bit
+    // otherwise, and no sum carries into the next byte
+    const std::uint64_t other =
+        (((x & 0x7f7f7f7f7f7f7f7fULL) + 0x7676767676767676ULL) | x) & 0x8080808080808080ULL;
+    return other == 0 ? 8 : __builtin_ctzll(other) / 8;
+}
+
+// The value of the 1 to 7 digits at p.
+inline std::uint64_t digits_value(const char *p, int digits) {
+    // the digits moved to the top bytes, zeros (leading zeros of the number) below them
+    std::uint64_t v = load_digits(p) << (8 * (8 - digits));
+    v = (v * 10 + (v >> 8)) & 0x00ff00ff00ff00ffULL;
+    v = (v * 100 + (v >> 16)) & 0x0000ffff0000ffffULL;
+    v = (v * 10000 + (v >> 32)) & 0x00000000ffffffffULL;
+    return v;
+}
+
+} // namespace graph_scan
+
+// One integer of a line, as read by scan_line.
+struct ScannedInteger {
+    std::int64_t value; // the integer, when it fits
+    bool fits;          // false when it does not fit in a signed integer of the scan's id width
+    const char *text;   // its sign and digits as written in the file
+    long long length;
+};
+
+// How the scan of one line ended.
+struct LineScan {
+    const char *next;  // the first byte of the next line, or the end of the text
+    long long count;   // integers given to the sink
+    bool hasText;      // the line holds a character other than a blank
+    bool crInsideLine; // a carriage return is followed by text on this line (the scan stopped
+                       // there)
+};
+
+// Skips the line at p without reading integers; fills next, hasText and crInsideLine.
+inline LineScan skip_line(const char *p, const char *end) {
+    using namespace graph_scan;
+    LineScan scan = {end, 0, false, false};
+    bool carriage_return = false;
+    for (; p < end; p++) {
+        const unsigned char c = class_of(*p);
+        if (c == kLineFeed) {
+            scan.next = p + 1;
+            return scan;
         }
-        if (i >= length) {
-            return count;
-        }
-        bool negative = false;
-        if (text[i] == '+' || text[i] == '-') {
-            negative = text[i] == '-';
-            i++;
-        }
-        if (i >= length || text[i] < '0' || text[i] > '9') {
-            return count;
-        }
-        std::uint64_t value = 0;
-        const std::uint64_t limit = negative ? limit_pos + 1 : limit_pos;
-        bool overflow = false;
-        while (i < length && text[i] >= '0' && text[i] <= '9') {
-            std::uint64_t digit = (std::uint64_t)(text[i] - '0');
-            if (value > (limit - digit) / 10) {
-                overflow = true;
-            } else {
-                value = value * 10 + digit;
+        if (c == kCarriageReturn) {
+            carriage_return = true;
+        } else if (c != kBlank) {
+            scan.hasText = true;
+            if (carriage_return) {
+                scan.crInsideLine = true;
             }
-            i++;
         }
-        if (overflow) {
-            return count;
+    }
+    return scan;
+}
+
+// Reads the integers of the line at p (see the top of this file) and calls sink(ScannedInteger)
+// for each, in order; an integer that does not fit in id_bits (32 or 64) is given with fits
+// false, and the sink decides. Stops at the first carriage return followed by text.
+template <typename Sink>
+LineScan scan_line(const char *p, const char *end, int id_bits, Sink &&sink) {
+    using namespace graph_scan;
+    const std::uint64_t positive_limit =
+        id_bits == 32 ? (std::uint64_t)INT32_MAX : (std::uint64_t)INT64_MAX;
+    LineScan scan = {end, 0, false, false};
+    bool carriage_return = false;
+    for (;;) {
+        unsigned char c = kOther;
+        while (p < end && (c = class_of(*p)) - 1u <= 1u) { // kBlank or kCarriageReturn
+            carriage_return |= c == kCarriageReturn;
+            p++;
         }
-        // modular conversion: 0 - value wraps to the negative value, 2^63 included
-        std::int64_t signed_value = negative ? (std::int64_t)(0 - value) : (std::int64_t)value;
-        sink(signed_value);
-        count++;
-        if (i < length && !scan_is_blank(text[i])) {
-            return count;
+        if (p == end) {
+            return scan;
+        }
+        if (c == kLineFeed) {
+            scan.next = p + 1;
+            return scan;
+        }
+        scan.hasText = true;
+        if (carriage_return) {
+            scan.crInsideLine = true;
+            return scan;
+        }
+        const char *token = p;
+        bool negative = false;
+        if (c == kSign) {
+            negative = *p == '-';
+            p++;
+        }
+        if (p == end || class_of(*p) != kDigit) {
+            // not an integer: the reading of the line ends here
+            LineScan rest = skip_line(p, end);
+            scan.next = rest.next;
+            scan.crInsideLine = rest.crInsideLine;
+            return scan;
+        }
+        std::uint64_t magnitude = 0;
+        bool fits = true;
+        int digits = end - p >= 8 ? leading_digits(p) : 8;
+        if (digits < 8) {
+            // the common case: fewer than eight digits, which always fit
+            magnitude = digits_value(p, digits);
+            p += digits;
+        } else {
+            while (p < end && *p == '0') {
+                p++;
+            }
+            const char *significant = p;
+            while (p < end && class_of(*p) == kDigit) {
+                magnitude = magnitude * 10 + (std::uint64_t)(*p - '0');
+                p++;
+            }
+            // at most 19 significant digits fit in 64 unsigned bits without wrapping
+            fits = p - significant <= 19 &&
+                   magnitude <= (negative ? positive_limit + 1 : positive_limit);
+        }
+        ScannedInteger integer = {negative ? (std::int64_t)(0 - magnitude)
+                                           : (std::int64_t)magnitude,
+                                  fits, token, p - token};
+        sink(integer);
+        scan.count++;
+        if (p < end && class_of(*p) != kBlank && class_of(*p) != kCarriageReturn &&
+            class_of(*p) != kLineFeed) {
+            // a non-numeric tail: its prefix counted, and the reading of the line ends
+            LineScan rest = skip_line(p, end);
+            scan.next = rest.next;
+            scan.crInsideLine = rest.crInsideLine;
+            return scan;
         }
     }
 }

@@ -19,7 +19,7 @@ void check_result() {
         printf("Find a error solution!\n");
         printf("min_sol=%.10f", (double)min_sol / 1e10);
         printf(", while globalBestSol=%.10f\n", (double)globalBestSol / 1e10);
-        // Deliberately status 0: this validator reports a wrong result, not a failed process.
-        exit(0);
+        // A recorded best that does not belong to its bipartition is a failed run: status 255.
+        exit(-1);
     }
 }

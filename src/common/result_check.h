@@ -3,6 +3,6 @@
 #pragma once
 
 // Returns when globalBestSol is the objective of globalsetFlag. On a mismatch prints the report
-// and ends the process with status 0; a membership with a side of volume 0 (or a run that has
-// recorded no best) is reported as "Error volume in check_result()" with status 255.
+// to standard output and ends the process with status 255; a membership with a side of volume 0 (or
+// a run that has recorded no best) is reported as "Error volume in check_result()" with status 255.
 void check_result();

@@ -1,10 +1,14 @@
 #include "common/state.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
 
 #include "common/fatal.h"
 #include "common/graph.h"
+#include "common/move_journal.h"
 
 std::int64_t volumeS = 0;
 std::int64_t volumeVS = 0;
@@ -22,32 +26,88 @@ std::int64_t *setCut = nullptr;
 std::int64_t *posCut = nullptr;
 std::int64_t sizeCut = 0;
 std::int64_t *setVS = nullptr;
-std::int32_t *tabuTenure = nullptr;
+std::int64_t *tabuTenure = nullptr;
+std::int64_t tenureBase = 0;
 std::int64_t moveCounter = 0;
 std::int64_t *moveStamp = nullptr;
 std::int64_t ageClearStamp = 0;
 
+namespace {
+
+// The vertices moved on setFlag since the last copy into globalsetFlag (repeats included), or
+// copyWholeRunBest when that copy must take every entry (after a rebuild of setFlag, or more
+// moves than the list holds).
+std::int64_t *changedSinceCopy = nullptr;
+std::int64_t changedCount = 0;
+bool copyWholeRunBest = true;
+
+inline void note_setflag_change(const std::int32_t *set, std::int64_t v) {
+    if (set != setFlag || copyWholeRunBest) {
+        return;
+    }
+    if (changedCount == journal_capacity()) {
+        copyWholeRunBest = true;
+        return;
+    }
+    changedSinceCopy[changedCount++] = v;
+}
+
+} // namespace
+
 void read_graph(const char *filename) {
-    // per vertex: the graph (16), two membership arrays (8), six 64-bit arrays (48), tenures (4)
-    static const GraphReadMode mode = {64, "Error in read_graph()-1\n", 80};
+    // per vertex: the graph (16), two membership arrays (8), six 64-bit arrays (48), tenures
+    // (8), the two journals of half the vertices each (8) and morsund's METIS partition (4)
+    static const GraphReadMode mode = {64, "Error in read_graph()-1\n", 92};
     load_graph(filename, mode);
 }
 
+std::int64_t journal_capacity() {
+    return MAX(nbNodes / 2, (std::int64_t)2);
+}
+
+namespace {
+
+// The searches read the per-vertex arrays at scattered vertices (the boundary, the neighbours of
+// a move): on large graphs each read would otherwise also cost a page-table walk. Arrays of 2 MB
+// and more are allocated on 2 MB boundaries and marked for transparent huge pages (the system
+// may decline; nothing depends on it but speed). Released with free, like every array.
+template <typename T> T *state_array(std::int64_t count, const char *what) {
+    const std::size_t huge = (std::size_t)1 << 21;
+    const std::size_t bytes = (std::size_t)count * sizeof(T);
+    if (count > 0 && (std::size_t)count <= SIZE_MAX / 2 / sizeof(T) && bytes >= huge) {
+        const std::size_t rounded = (bytes + huge - 1) & ~(huge - 1);
+        void *block = nullptr;
+        if (posix_memalign(&block, huge, rounded) == 0) {
+            madvise(block, rounded, MADV_HUGEPAGE);
+            return static_cast<T *>(block);
+        }
+    }
+    return checked_alloc<T>(count, what);
+}
+
+} // namespace
+
 void allocate_partition_state() {
-    setFlag = checked_alloc<std::int32_t>(nbNodes, "setFlag");
+    setFlag = state_array<std::int32_t>(nbNodes, "setFlag");
     globalsetFlag = checked_alloc<std::int32_t>(nbNodes, "globalsetFlag");
-    degvtoS = checked_alloc<std::int64_t>(nbNodes, "degvtoS");
-    degvtoVS = checked_alloc<std::int64_t>(nbNodes, "degvtoVS");
+    degvtoS = state_array<std::int64_t>(nbNodes, "degvtoS");
+    degvtoVS = state_array<std::int64_t>(nbNodes, "degvtoVS");
     setVS = checked_alloc<std::int64_t>(nbNodes, "setVS");
     setCut = checked_alloc<std::int64_t>(nbNodes, "setCut");
-    posCut = checked_alloc<std::int64_t>(nbNodes, "posCut");
-    moveStamp = checked_alloc<std::int64_t>(nbNodes, "weiNodes");
-    tabuTenure = checked_alloc<std::int32_t>(nbNodes, "tabuTenure");
+    posCut = state_array<std::int64_t>(nbNodes, "posCut");
+    moveStamp = state_array<std::int64_t>(nbNodes, "weiNodes");
+    tabuTenure = state_array<std::int64_t>(nbNodes, "tabuTenure");
+    changedSinceCopy = checked_alloc<std::int64_t>(journal_capacity(), "globalsetFlag");
+    allocate_move_journal();
     for (std::int64_t i = 0; i < nbNodes; i++) {
         moveStamp[i] = 0;
+        tabuTenure[i] = 0;
     }
     moveCounter = 0;
     ageClearStamp = 0;
+    tenureBase = 0;
+    changedCount = 0;
+    copyWholeRunBest = true;
 }
 
 void release_partition_state() {
@@ -60,6 +120,8 @@ void release_partition_state() {
     free(posCut);
     free(moveStamp);
     free(tabuTenure);
+    free(changedSinceCopy);
+    release_move_journal();
     setFlag = nullptr;
     globalsetFlag = nullptr;
     degvtoS = nullptr;
@@ -69,19 +131,34 @@ void release_partition_state() {
     posCut = nullptr;
     moveStamp = nullptr;
     tabuTenure = nullptr;
+    changedSinceCopy = nullptr;
+    changedCount = 0;
+    copyWholeRunBest = true;
+    tenureBase = 0;
     volumeS = volumeVS = sizeS = sizeVS = cG = sizeCut = 0;
     localBestSol = globalBestSol = 0;
     moveCounter = ageClearStamp = 0;
 }
 
-void rebuild_state(const std::int32_t *set) {
-    count_sides(set);
+void rebuild_vs_list(const std::int32_t *set) {
     std::int64_t listed = 0;
     for (std::int64_t i = 0; i < nbNodes; i++) {
         if (set[i] != 0) {
             setVS[listed++] = i;
         }
     }
+}
+
+void note_setflag_rewritten() {
+    copyWholeRunBest = true;
+}
+
+void rebuild_state(const std::int32_t *set) {
+    if (set == setFlag) {
+        note_setflag_rewritten();
+    }
+    count_sides(set);
+    rebuild_vs_list(set);
     if (volumeS == 0 || volumeVS == 0) {
         printf("volumeS=%lld, volumeVS=%lld\n", (long long)volumeS, (long long)volumeVS);
         fatal(initializeVolumeError);
@@ -101,13 +178,48 @@ void rebuild_state(const std::int32_t *set) {
     }
 }
 
-void initialize(const std::int32_t *set, const std::int64_t &sol) {
-    rebuild_state(set);
+void verify_objective(const std::int64_t &sol) {
     std::int64_t check = objective_value(cG, volumeS, volumeVS);
     if (check != sol) {
         printf("sol=%.10lf, check_sol=%.10lf\n", (double)sol / 1e10, (double)check / 1e10);
         fatal(initializeSolError);
     }
+}
+
+void initialize(const std::int32_t *set, const std::int64_t &sol) {
+    rebuild_state(set);
+    verify_objective(sol);
+}
+
+void sort_boundary() {
+    std::sort(setCut, setCut + sizeCut);
+    for (std::int64_t t = 0; t < sizeCut; t++) {
+        posCut[setCut[t]] = t;
+    }
+}
+
+void clear_tenures() {
+    // Far from overflow in any run (2^29 phases); then every entry is cleared once.
+    if (tenureBase > INT64_MAX / 2) {
+        for (std::int64_t i = 0; i < nbNodes; i++) {
+            tabuTenure[i] = 0;
+        }
+        tenureBase = 0;
+    }
+    tenureBase += tenureSpan;
+}
+
+void copy_run_best_membership() {
+    if (copyWholeRunBest) {
+        memcpy(globalsetFlag, setFlag, (size_t)nbNodes * sizeof(std::int32_t));
+    } else {
+        for (std::int64_t k = 0; k < changedCount; k++) {
+            const std::int64_t v = changedSinceCopy[k];
+            globalsetFlag[v] = setFlag[v];
+        }
+    }
+    changedCount = 0;
+    copyWholeRunBest = false;
 }
 
 void cut_set_update(const std::int32_t *set, const std::int64_t &move_node) {
@@ -157,6 +269,7 @@ inline void finish_move_to_S(std::int32_t *set, std::int64_t v) {
     set_node_weight(v);
     shift_neighbours_to_S(v);
     set[v] = 0;
+    note_setflag_change(set, v);
 }
 
 inline void finish_move_to_VS(std::int32_t *set, std::int64_t v) {
@@ -164,6 +277,7 @@ inline void finish_move_to_VS(std::int32_t *set, std::int64_t v) {
     set_node_weight(v);
     shift_neighbours_to_VS(v);
     set[v] = 1;
+    note_setflag_change(set, v);
 }
 
 } // namespace
@@ -182,4 +296,19 @@ void swap_nodes(std::int32_t *set, std::int64_t a, std::int64_t b) {
     count_swap(a, b);
     finish_move_to_VS(set, a);
     finish_move_to_S(set, b);
+}
+
+void revert_node(std::int64_t v) {
+    if (setFlag[v] == 1) {
+        count_move_to_S(v);
+        cut_set_update(setFlag, v);
+        shift_neighbours_to_S(v);
+        setFlag[v] = 0;
+    } else {
+        count_move_to_VS(v);
+        cut_set_update(setFlag, v);
+        shift_neighbours_to_VS(v);
+        setFlag[v] = 1;
+    }
+    note_setflag_change(setFlag, v);
 }

@@ -4,10 +4,13 @@
 #include "common/graph.h"
 #include "common/state.h"
 
+#include "tabu/strength_budget.h"
+
 const char *const initializeVolumeError = "Error sol in initialize()-1\n";
 const char *const initializeSolError = "Error sol in initialize()-2\n";
 
 void allocate_memory() {
+    check_strength_memory();
     allocate_partition_state();
 }
 

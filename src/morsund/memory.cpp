@@ -6,6 +6,8 @@
 #include "common/graph.h"
 #include "common/state.h"
 
+#include "tabu/strength_budget.h"
+
 #include "morsund/metis_start.h"
 
 // morsund words these two differently from kelvane: no hyphen before the number.
@@ -13,6 +15,7 @@ const char *const initializeVolumeError = "Error sol in initialize()1\n";
 const char *const initializeSolError = "Error sol in initialize()2\n";
 
 void allocate_memory() {
+    check_strength_memory();
     allocate_partition_state();
 }
 

@@ -1,9 +1,9 @@
 #include <cstdlib>
-#include <cstring>
 
 #include "common/clock.h"
 #include "common/fatal.h"
 #include "common/graph.h"
+#include "common/move_journal.h"
 #include "common/state.h"
 
 #include "tabu/tabu.h"
@@ -97,8 +97,9 @@ void local_optimal_exploring_ADD(const std::int32_t &strength) {
         wei[i] = node_age(nod[i]);
     }
     quick_sort(nod, wei, 0, n - 1);
-    auto *set = checked_alloc<std::int32_t>(nbNodes, "the ADD exploration");
-    memcpy(set, setFlag, (size_t)nbNodes * 4);
+    // The walk works on setFlag itself; the journal takes it back to the walk's best at the end.
+    const std::int32_t *set = setFlag;
+    move_journal_start();
     std::int32_t count = 0;
     while (count < strength) {
         const std::int64_t add_node = nod[count];
@@ -106,15 +107,11 @@ void local_optimal_exploring_ADD(const std::int32_t &strength) {
         // A vertex that cannot move (alone on its side, or carrying its side's last volume) is
         // skipped as a non-improving flip: the state and its objective stay as they are.
         if (move_keeps_sides(set, add_node, degree)) {
-            if (set[add_node] == 1) {
-                move_node_to_S(set, add_node);
-            } else {
-                move_node_to_VS(set, add_node);
-            }
+            journaled_move(add_node);
             const std::int64_t sol = objective_value(cG, volumeS, volumeVS);
             if (sol < localBestSol) {
                 localBestSol = sol;
-                memcpy(setFlag, set, (size_t)nbNodes * 4);
+                move_journal_mark();
                 count = 0;
             } else {
                 count++;
@@ -126,9 +123,10 @@ void local_optimal_exploring_ADD(const std::int32_t &strength) {
             break;
         }
     }
+    // back to the best before it is offered: record_run_best copies setFlag
+    move_journal_rewind();
     record_run_best();
-    initialize(setFlag, localBestSol);
-    free(set);
+    end_on_best();
     free(nod);
     free(wei);
 }

@@ -1,11 +1,11 @@
 #include <cstdlib>
-#include <cstring>
 
 #include "common/clock.h"
-#include "common/fatal.h"
 #include "common/graph.h"
+#include "common/move_journal.h"
 #include "common/state.h"
 
+#include "tabu/boundary_sorted.h"
 #include "tabu/tabu.h"
 
 namespace {
@@ -17,33 +17,41 @@ struct Exchange {
 } // namespace
 
 void local_optimal_exploring_SWAP(const std::int32_t &strength) {
-    auto *set = checked_alloc<std::int32_t>(nbNodes, "the SWAP exploration");
-    memcpy(set, setFlag, (size_t)nbNodes * 4);
+    // The walk works on setFlag itself; the journal takes it back to the walk's best at the end.
+    const std::int32_t *set = setFlag;
+    move_journal_start();
+    BoundarySorted boundary;
+    boundary_sorted_build(boundary);
     std::int64_t sol = localBestSol;
     std::int32_t count = 0;
     TieList<Exchange> moving_list;
     while (count < strength) {
         moving_list.reset();
-        // Every cut edge once, from its lower-numbered end.
-        for (std::int64_t x = 0; x < nbNodes; x++) {
+        // Every cut edge once, from its lower-numbered end, in the order of a scan over all
+        // vertices: only boundary vertices have cut edges, and they are visited in increasing
+        // order.
+        for (std::int64_t b = 0; b < boundary.size; b++) {
+            const std::int64_t x = boundary.list[b];
+            const std::int32_t side = set[x];
             const std::int64_t *neighbours = adjacTable[x];
             for (std::int64_t j = 0; j < adjacLength[x]; j++) {
                 const std::int64_t y = neighbours[j];
-                if (y <= x || set[y] == set[x]) {
+                if (y <= x || set[y] == side) {
                     continue;
                 }
-                const Exchange e = set[x] == 0 ? Exchange{x, y} : Exchange{y, x};
+                const Exchange e = side == 0 ? Exchange{x, y} : Exchange{y, x};
                 moving_list.offer(eval_swap(e.s, e.u), e);
             }
         }
         if (moving_list.count > 0) {
             const Exchange e = moving_list.entries[random_draw() % moving_list.count];
-            swap_nodes(set, e.s, e.u);
+            journaled_swap(e.s, e.u);
+            boundary_sorted_after_swap(boundary, e.s, e.u);
             sol = objective_value(cG, volumeS, volumeVS);
         }
         if (sol < localBestSol) {
             localBestSol = sol;
-            memcpy(setFlag, set, (size_t)nbNodes * 4);
+            move_journal_mark();
             count = 0;
         } else {
             count++;
@@ -52,7 +60,9 @@ void local_optimal_exploring_SWAP(const std::int32_t &strength) {
             break;
         }
     }
+    boundary_sorted_release(boundary);
+    // back to the best before it is offered: record_run_best copies setFlag
+    move_journal_rewind();
     record_run_best();
-    initialize(setFlag, localBestSol);
-    free(set);
+    end_on_best();
 }

@@ -32,7 +32,7 @@ void record_run_best() {
         globalBestSol = localBestSol;
         globalTime = diff_time(startTime);
         trace_run_best();
-        memcpy(globalsetFlag, setFlag, (size_t)nbNodes * 4);
+        copy_run_best_membership();
         w = 0;
     } else {
         w += 1;
@@ -53,7 +53,36 @@ void start_run() {
     localBestSol = MAX_INT;
     globalBestSol = MAX_INT;
     clear_node_weights();
+    // the start is written into setFlag whole, and may be recorded before setFlag is rebuilt
+    note_setflag_rewritten();
     read_run_clock(&startTime);
+}
+
+Perturbation choose_perturbation(std::int32_t stagnation,
+                                 std::int32_t threshold,
+                                 double lower_bound,
+                                 double (*draw)()) {
+    if (stagnation == 0) {
+        return Perturbation::Escaping;
+    }
+    const double t = exp(-(double)stagnation / (double)threshold);
+    const double p = t - lower_bound > EPSILON ? t : lower_bound;
+    const double k = draw();
+    if (k - p < EPSILON) {
+        const double l = draw();
+        return l - 0.5 < EPSILON ? Perturbation::ExploringAdd : Perturbation::ExploringSwap;
+    }
+    return Perturbation::Escaping;
+}
+
+std::int32_t next_strength(std::int32_t strength,
+                           std::int64_t phase_best,
+                           std::int64_t previous_best,
+                           std::int32_t initial) {
+    if (phase_best != previous_best) {
+        return initial;
+    }
+    return strength < INT32_MAX ? strength + 1 : strength;
 }
 
 void search_until_time_limit(std::int64_t start_sol) {
@@ -64,30 +93,18 @@ void search_until_time_limit(std::int64_t start_sol) {
         if (w > T) {
             w = 0;
         }
-        if (localBestSol == sol) {
-            if (L < INT32_MAX) {
-                L += 1;
-            }
-        } else {
-            L = initial_strength();
-        }
+        L = next_strength(L, localBestSol, sol, initial_strength());
         sol = localBestSol;
-        if (w == 0) {
+        switch (choose_perturbation(w, T, P0, rand_double)) {
+        case Perturbation::Escaping:
             local_optimal_escaping(L);
-        } else {
-            const double t = exp(-(double)w / (double)T);
-            const double p = t - P0 > EPSILON ? t : P0;
-            const double k = rand_double();
-            if (k - p < EPSILON) {
-                const double l = rand_double();
-                if (l - 0.5 < EPSILON) {
-                    local_optimal_exploring_ADD(L);
-                } else {
-                    local_optimal_exploring_SWAP(L);
-                }
-            } else {
-                local_optimal_escaping(L);
-            }
+            break;
+        case Perturbation::ExploringAdd:
+            local_optimal_exploring_ADD(L);
+            break;
+        case Perturbation::ExploringSwap:
+            local_optimal_exploring_SWAP(L);
+            break;
         }
         clear_node_weights();
     }

@@ -24,9 +24,20 @@ extern std::int32_t L; // perturbation strength
 // records globalBestSol, globalTime and globalsetFlag and sets w to 0; otherwise w += 1.
 void record_run_best();
 
-// One tabu phase on a private copy of setFlag; leaves the phase's best in setFlag and
-// localBestSol and ends with initialize(setFlag, localBestSol). Returns after D consecutive
-// non-improving moves, when no vertex can move, or once diff_time(startTime) > runTime.
+// Ends a tabu phase or an exploration once its journal has taken setFlag back to the component's
+// best: puts the boundary into the increasing order of a rebuild (also when nothing was undone),
+// verifies localBestSol against the counters (initialize's failure on a mismatch) and runs
+// componentEndCheck when it is set. The state is then what initialize(setFlag, localBestSol)
+// leaves, but for setVS, which stays stale; the ages are those the component's moves left.
+void end_on_best();
+
+// A debugging check run by end_on_best: null on every program path, set by tests. It may rebuild
+// and verify the state; it must draw nothing, read no clock and move no vertex.
+extern void (*componentEndCheck)();
+
+// One tabu phase on setFlag; leaves the phase's best in setFlag and localBestSol and ends with
+// end_on_best. Returns after D consecutive non-improving moves, when no vertex can move, or once
+// diff_time(startTime) > runTime.
 void cut_neighboring_tabu_search();
 
 // Flips the oldest of L sampled vertices one after another, restarting from the oldest after
@@ -47,6 +58,28 @@ void local_optimal_escaping(const std::int32_t &strength);
 
 // nbNodes x L0 truncated to a 32-bit strength (saturated instead of overflowing).
 std::int32_t initial_strength();
+
+// The perturbation that follows a tabu phase.
+enum class Perturbation { Escaping, ExploringAdd, ExploringSwap };
+
+// The outer loop's choice of the perturbation from the stagnation counter stagnation (w): the
+// random escaping when it is 0; otherwise a directed exploration when k - p < EPSILON, with
+// p = exp(-w / T) if that exceeds P0 by more than EPSILON and P0 otherwise, and then ADD when
+// l - 0.5 < EPSILON and SWAP otherwise. draw is the uniform draw (rand_double in a run): it is
+// called for k only when w > 0 and for l only when k chose a directed exploration, so the run's
+// later draws stay where they are.
+Perturbation choose_perturbation(std::int32_t stagnation,
+                                 std::int32_t threshold,
+                                 double lower_bound,
+                                 double (*draw)());
+
+// The perturbation strength after a tabu phase: strength + 1 (saturated) when the phase's best
+// equals previous_best (the previous phase's best; for the first phase the start's value),
+// otherwise initial, better or worse alike.
+std::int32_t next_strength(std::int32_t strength,
+                           std::int64_t phase_best,
+                           std::int64_t previous_best,
+                           std::int32_t initial);
 
 // Steps shared by the run functions of kelvane and morsund. start_run resets w, L, both bests
 // and the ages, and reads the run clock into startTime. search_until_time_limit alternates tabu

@@ -1,47 +1,100 @@
-// Graph reader: line rules, the validation of invalid input, the progress lines.
+// Graph reader: the line scanner, the line rules, every rejection, the reader against a plain
+// one over random files in both id widths, the file layer (mapped, streamed, shrinking, missing)
+// and the memory budget.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
+#include "common/fatal.h"
 #include "common/graph.h"
+#include "common/input_file.h"
 #include "common/state.h"
 
 #include "kelvane/memory.h"
+#include "support/plain_graph_reader.h"
 #include "support/test_support.h"
 
 namespace {
 
-std::vector<std::int64_t> scan(const std::string &text, int bits) {
-    std::vector<std::int64_t> values;
-    scan_integers(text.data(), (long long)text.size(), bits,
-                  [&](std::int64_t v) { values.push_back(v); });
-    return values;
+// An integer as the scanner gives it: its text, and its value when it fits ("!" when not).
+std::vector<std::string> scan(const std::string &text, int bits, bool *cr_inside = nullptr) {
+    std::vector<char> exact(text.begin(), text.end()); // no terminator to read past
+    std::vector<std::string> integers;
+    LineScan line =
+        scan_line(exact.data(), exact.data() + exact.size(), bits, [&](const ScannedInteger &x) {
+            std::string written(x.text, (size_t)x.length);
+            integers.push_back(x.fits ? written + "=" + std::to_string(x.value) : written + "!");
+        });
+    EXPECT_EQ(line.count, (long long)integers.size());
+    if (cr_inside != nullptr) {
+        *cr_inside = line.crInsideLine;
+    }
+    return integers;
 }
 
-TEST(ScanIntegers, TokenRules) {
+TEST(ScanLine, TokenRules) {
     struct Case {
         const char *name;
         std::string text;
         int bits;
-        std::vector<std::int64_t> expected;
+        std::vector<std::string> expected;
+        bool crInside;
     } cases[] = {
-        {"plain", "5 7 9", 64, {5, 7, 9}},
-        {"prefix of a token counts and ends the line", "5 7x 9", 64, {5, 7}},
-        {"prefix glued to a sign", "5 7-8 9", 64, {5, 7}},
-        {"non-numeric token ends the line", "5 x 9", 64, {5}},
-        {"comment marker after the header is text", "% 1 2", 64, {}},
-        {"tabs, trailing blanks, carriage return", "\t3  4 \r", 64, {3, 4}},
-        {"signs", "+3 -4", 64, {3, -4}},
-        {"a lone sign fails", "3 - 4", 64, {3}},
-        {"64-bit overflow fails without counting", "3 99999999999999999999 4", 64, {3}},
-        {"32-bit ids: a larger one ends the line", "3 2147483648 4", 32, {3}},
-        {"32-bit ids: the largest fits", "2147483647", 32, {2147483647}},
-        {"64-bit ids take what 32 bits cannot", "2147483648", 64, {2147483648LL}},
-        {"empty", "", 64, {}},
+        {"plain", "5 7 9", 64, {"5=5", "7=7", "9=9"}, false},
+        {"prefix of a token counts and ends the line", "5 7x 9", 64, {"5=5", "7=7"}, false},
+        {"prefix glued to a sign", "5 7-8 9", 64, {"5=5", "7=7"}, false},
+        {"non-numeric token ends the line", "5 x 9", 64, {"5=5"}, false},
+        {"comment marker after the header is text", "% 1 2", 64, {}, false},
+        {"tabs, trailing blanks, carriage return", "\t3  4 \r", 64, {"3=3", "4=4"}, false},
+        {"the line ends at its line feed", "3 4\n5", 64, {"3=3", "4=4"}, false},
+        {"signs", "+3 -4", 64, {"+3=3", "-4=-4"}, false},
+        {"a lone sign fails", "3 - 4", 64, {"3=3"}, false},
+        {"leading zeros, short and long",
+         "0000042 00000000000000000000000000042 0",
+         64,
+         {"0000042=42", "00000000000000000000000000042=42", "0=0"},
+         false},
+        {"seven, eight and nine digits",
+         "1234567 12345678 123456789",
+         64,
+         {"1234567=1234567", "12345678=12345678", "123456789=123456789"},
+         false},
+        {"64-bit overflow is given, not dropped",
+         "3 99999999999999999999 4",
+         64,
+         {"3=3", "99999999999999999999!", "4=4"},
+         false},
+        {"64-bit limits",
+         "9223372036854775807 9223372036854775808 -9223372036854775808 -9223372036854775809",
+         64,
+         {"9223372036854775807=9223372036854775807", "9223372036854775808!",
+          "-9223372036854775808=-9223372036854775808", "-9223372036854775809!"},
+         false},
+        {"32-bit limits",
+         "2147483647 2147483648 -2147483648 -2147483649",
+         32,
+         {"2147483647=2147483647", "2147483648!", "-2147483648=-2147483648", "-2147483649!"},
+         false},
+        {"64-bit ids take what 32 bits cannot", "2147483648", 64, {"2147483648=2147483648"}, false},
+        {"a carriage return before text", "1 2\r3 4", 64, {"1=1", "2=2"}, true},
+        {"a carriage return before a tail's text", "1 2x\r3", 64, {"1=1", "2=2"}, true},
+        {"carriage returns before blanks only", "1 2\r \r\t", 64, {"1=1", "2=2"}, false},
+        {"empty", "", 64, {}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(scan(c.text, c.bits), c.expected);
+        bool cr_inside = false;
+        EXPECT_EQ(scan(c.text, c.bits, &cr_inside), c.expected);
+        EXPECT_EQ(cr_inside, c.crInside);
     }
 }
 
@@ -78,6 +131,7 @@ TEST_F(GraphReader, LineRulesGiveTheSameGraph) {
         {"no final line break", "4 3\n2\n1 3\n2 4\n3"},
         {"trailing empty lines", "4 3\n2\n1 3\n2 4\n3\n\n\n"},
         {"text after a prefix ends the line", "4 3\n2\n1 3x 9\n2 4\n3\n"},
+        {"leading zeros and plus signs", "4 3\n+2\n0001 3\n2 00000000000000000004\n3\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,6 +199,10 @@ TEST_F(GraphReader, FreeLeavesEverythingNull) {
 }
 
 TEST(GraphReaderDeath, InvalidInputIsRejectedWithFileAndLine) {
+    const std::string cr_only = "lines end in CR only \\(a carriage return is followed by more "
+                                "text on this line\\): convert the line ends to LF or CRLF";
+    const std::string blank_header = "this line holds only blanks, but the header must be the "
+                                     "first line that is neither empty nor a comment";
     struct Case {
         const char *name;
         std::string text;
@@ -152,18 +210,38 @@ TEST(GraphReaderDeath, InvalidInputIsRejectedWithFileAndLine) {
     } cases[] = {
         {"empty file", "", " no header line"},
         {"only comments", "% x\n\n%\n", " no header line"},
-        {"blank header", "  \n1\n", "1: the header holds no vertex count"},
+        {"blank line before the header", "  \n4 3\n", "1: " + blank_header},
+        {"carriage return alone before the header", "\r\n4 3\n", "1: " + blank_header},
+        {"blank line after empty and comment lines", "\n% c\n\t\r\n4 3\n", "3: " + blank_header},
+        {"lines end in CR only", "4 3\r2\r1 3\r2 4\r3\r", "1: " + cr_only},
+        {"a CR-only comment before the header", "% c\r4 3\r2\r", "1: " + cr_only},
+        {"a vertex line ends in CR only", "3 2\n2\r3\n1\n1\n", "2: " + cr_only},
+        {"text in the header", "n m\n", "1: the header holds no vertex count"},
         {"no edge count", "4\n", "1: the header holds no edge count"},
         {"one vertex", "1 0\n\n", "1: vertex count 1 is below 2"},
         {"negative count", "4 -3\n", "1: negative vertex or edge count"},
+        {"negative count beyond 64 bits", "-99999999999999999999 3\n",
+         "1: negative vertex or edge count"},
+        {"edge count beyond 64 bits", "4 99999999999999999999\n",
+         "1: edge count 99999999999999999999 does not fit in a 64-bit integer"},
         {"edge weights", "2 1 1\n2 5\n1 5\n",
          "1: format code 1: weighted graphs are not supported"},
         {"vertex weights", "% c\n2 1 10\n", "2: format code 10: weighted graphs"},
+        {"format code beyond 64 bits", "2 1 99999999999999999999\n",
+         "1: format code 99999999999999999999: weighted graphs"},
         {"too large", "999999999999999 1\n", "1: vertex count 999999999999999 is too large"},
+        {"vertex count beyond 64 bits", "99999999999999999999 1\n",
+         "1: vertex count 99999999999999999999 is too large to allocate"},
         {"id above n", "3 1\n2\n1 4\n\n", "3: neighbour id 4 outside 1..3"},
         {"id 0", "3 1\n0\n", "2: neighbour id 0 outside 1..3"},
+        {"negative id", "3 1\n-2\n", "2: neighbour id -2 outside 1..3"},
+        {"id beyond 64 bits, as written", "2 1\n2 99999999999999999999\n1\n",
+         "2: neighbour id 99999999999999999999 outside 1..2"},
+        {"long id shortened", "2 1\n" + std::string(100, '9') + "\n",
+         "2: neighbour id " + std::string(60, '9') + "\\.\\.\\. outside 1..2"},
         {"self loop", "3 1\n1 2\n1\n", "2: vertex 1 lists itself"},
         {"listed twice", "3 2\n2 2\n1\n", "2: neighbour 2 listed twice"},
+        {"listed twice, apart", "4 3\n2 3 4 2\n1\n1\n1\n", "2: neighbour 2 listed twice"},
         {"asymmetric", "3 2\n2 3\n1\n\n", "2: vertex 1 lists 3, but vertex 3 does not list 1"},
         {"missing line of a listed vertex", "3 1\n3\n",
          "2: vertex 1 lists 3, but vertex 3 does not"},
@@ -176,8 +254,413 @@ TEST(GraphReaderDeath, InvalidInputIsRejectedWithFileAndLine) {
         EXPECT_EXIT(read_graph(file.c_str()), testing::ExitedWithCode(255),
                     "^" + file + ":" + c.message);
     }
+}
+
+TEST(GraphReaderDeath, UnreadableFilesKeepTheirMessageAndNameTheReason) {
     EXPECT_EXIT(read_graph("/nonexistent/graph"), testing::ExitedWithCode(255),
-                "^Error in read_graph\\(\\)-1\n$");
+                "^Error in read_graph\\(\\)-1\n/nonexistent/graph: No such file or directory\n$");
+    std::string dir = make_temp_dir();
+    EXPECT_EXIT(read_graph(dir.c_str()), testing::ExitedWithCode(255),
+                "^Error in read_graph\\(\\)-1\n" + dir + ": Is a directory\n$");
+    // mollan's reader keeps its own message
+    const GraphReadMode mollan_mode = {32, "Error in reading file1\n", 80};
+    EXPECT_EXIT(load_graph("/nonexistent/graph", mollan_mode), testing::ExitedWithCode(255),
+                "^Error in reading file1\n/nonexistent/graph: No such file or directory\n$");
+    // a stream without end is read no further than the memory budget
+    const GraphReadMode small_budget = {64, "Error in read_graph()-1\n", 80, 1 << 20};
+    EXPECT_EXIT(load_graph("/dev/zero", small_budget), testing::ExitedWithCode(255),
+                "^Error in read_graph\\(\\)-1\n/dev/zero: File too large\n$");
+}
+
+// A rejection inside the test process: the reader returns here by the exception.
+struct ProcessEnded {
+    int status;
+};
+
+[[noreturn]] void throw_process_end(int status) {
+    throw ProcessEnded{status};
+}
+
+struct ReadOutcome {
+    std::string out;
+    std::string err;
+    std::vector<std::vector<std::int64_t>> lists;
+};
+
+// Reads text with the program's reader (from memory, or from a file at path), catching the
+// rejection; the graph is released again.
+ReadOutcome
+read_in_process(const std::string &text, const GraphReadMode &mode, const std::string &path) {
+    ReadOutcome outcome;
+    processEndHook = throw_process_end;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    try {
+        if (path.empty()) {
+            std::vector<char> exact(text.begin(), text.end());
+            load_graph_from_memory(exact.data(), (long long)exact.size(), "g.graph", mode);
+        } else {
+            write_file(path, text);
+            load_graph(path.c_str(), mode);
+        }
+        for (std::int64_t v = 0; v < nbNodes; v++) {
+            outcome.lists.emplace_back(adjacTable[v], adjacTable[v] + adjacLength[v]);
+        }
+    } catch (const ProcessEnded &ended) {
+        EXPECT_EQ(ended.status, -1);
+    }
+    outcome.out = testing::internal::GetCapturedStdout();
+    outcome.err = testing::internal::GetCapturedStderr();
+    processEndHook = nullptr;
+    free_memory();
+    return outcome;
+}
+
+// What the plain reader expects on the console for text read as file.
+ReadOutcome expected_outcome(const PlainGraph &g, const std::string &file) {
+    ReadOutcome outcome;
+    if (!g.accepted) {
+        outcome.err = g.line > 0 ? file + ":" + std::to_string(g.line) + ": " + g.problem + "\n"
+                                 : file + ": " + g.problem + "\n";
+        return outcome;
+    }
+    char density[64];
+    snprintf(density, sizeof density, "%g", (double)g.m / (double)(g.n * (g.n - 1) / 2));
+    outcome.out = "finish reading\nnbNodes=" + std::to_string(g.n) +
+                  ", nbEdges=" + std::to_string(g.m) + ", graphDensity=" + density + "\n\n";
+    if (g.edgeCountWarning) {
+        long long entries = 0;
+        for (const auto &list : g.lists) {
+            entries += (long long)list.size();
+        }
+        outcome.err = file + ": warning: the header gives " + std::to_string(g.m) +
+                      " edges, the vertex lines hold " + std::to_string(entries / 2) + "\n";
+    }
+    outcome.lists = g.lists;
+    return outcome;
+}
+
+// A random instance text: a random simple graph in random spellings, often with one fault.
+std::string random_instance(std::mt19937_64 &rng) {
+    auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; };
+    auto pick = [&](int count) { return (int)(rng() % (unsigned)count); };
+    const bool long_lists = chance(0.25);
+    const int n = long_lists ? 17 + pick(30) : 2 + pick(8);
+    const double density = long_lists ? 0.5 + 0.5 * (pick(100) / 100.0) : pick(100) / 100.0;
+    std::vector<std::vector<std::string>> lists(n);
+    std::vector<std::vector<int>> ids(n);
+    for (int u = 0; u < n; u++) {
+        for (int v = u + 1; v < n; v++) {
+            if (chance(density)) {
+                ids[u].push_back(v + 1);
+                ids[v].push_back(u + 1);
+            }
+        }
+    }
+    long long edges = 0;
+    for (int v = 0; v < n; v++) {
+        edges += (long long)ids[v].size();
+        if (chance(0.5)) {
+            std::shuffle(ids[v].begin(), ids[v].end(), rng);
+        }
+        for (int id : ids[v]) {
+            std::string text = std::to_string(id);
+            if (chance(0.03)) {
+                text = "000" + text;
+            } else if (chance(0.03)) {
+                text = "+" + text;
+            }
+            lists[v].push_back(text);
+        }
+    }
+    edges /= 2;
+    // at most one fault in the lists
+    const int v = pick(n);
+    const std::string odd_ids[] = {"0",
+                                   std::to_string(n + 1),
+                                   "-1",
+                                   "2147483648",
+                                   "4294967297",
+                                   "9223372036854775808",
+                                   "99999999999999999999",
+                                   "-99999999999999999999"};
+    switch (chance(0.5) ? pick(9) : -1) {
+    case 0: // drop an entry: asymmetric
+        if (!lists[v].empty()) {
+            lists[v].erase(lists[v].begin() + pick((int)lists[v].size()));
+        }
+        break;
+    case 1: // an extra entry: asymmetric, or listed twice
+        lists[v].insert(lists[v].begin() + pick((int)lists[v].size() + 1),
+                        std::to_string(1 + pick(n)));
+        break;
+    case 2: // a self loop
+        lists[v].push_back(std::to_string(v + 1));
+        break;
+    case 3: // an id outside 1..n, or outside an integer type
+        lists[v].insert(lists[v].begin() + pick((int)lists[v].size() + 1), odd_ids[pick(8)]);
+        break;
+    case 4: // a tail that ends the line's reading
+        lists[v].insert(lists[v].begin() + pick((int)lists[v].size() + 1),
+                        chance(0.5) ? "7x" : "%");
+        break;
+    case 5: // a carriage return inside the line
+        lists[v].insert(lists[v].begin() + pick((int)lists[v].size() + 1), "\r");
+        break;
+    default:
+        break;
+    }
+    std::string text;
+    if (chance(0.2)) {
+        text += chance(0.5) ? "% comment\n" : "\n";
+    }
+    if (chance(0.03)) {
+        text += chance(0.5) ? " \n" : "\r\n";
+    }
+    const long long stated_edges = chance(0.1) ? edges + 1 : edges;
+    std::string header = std::to_string(n) + " " + std::to_string(stated_edges);
+    switch (chance(0.15) ? pick(6) : -1) {
+    case 0:
+        header += " 0";
+        break;
+    case 1:
+        header += " 1";
+        break;
+    case 2:
+        header = std::to_string(n);
+        break;
+    case 3:
+        header = "1 0";
+        break;
+    case 4:
+        header = std::to_string(n) + " -1";
+        break;
+    case 5:
+        header = "99999999999999999999 1";
+        break;
+    default:
+        break;
+    }
+    const char *separators[] = {" ", " ", " ", "  ", "\t", " \t"};
+    const char *line_ends[] = {"\n", "\n", "\n", "\r\n", " \n", "\t\r\n"};
+    const std::string line_end = line_ends[pick(6)];
+    text += header + line_end;
+    int written = n;
+    if (chance(0.1)) {
+        written = pick(n + 1); // missing lines at the end
+    }
+    for (int k = 0; k < written; k++) {
+        for (size_t j = 0; j < lists[k].size(); j++) {
+            text += (j == 0 ? "" : separators[pick(6)]) + lists[k][j];
+        }
+        text += line_end;
+    }
+    if (chance(0.05)) {
+        text += chance(0.5) ? "1\n" : " \n\n";
+    }
+    if (chance(0.1) && !text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    if (chance(0.02)) {
+        for (char &c : text) {
+            c = c == '\n' ? '\r' : c; // a file whose lines end in CR only
+        }
+    }
+    return text;
+}
+
+// The reader against the plain reader on random files, from memory and from a mapped file, in
+// both id widths: the same console lines, the same lists. The two widths give the same verdict,
+// since no graph that fits in memory has 2^31 vertices.
+TEST(GraphReaderAgainstPlain, RandomFilesGiveTheSameVerdictMessageAndLists) {
+    std::mt19937_64 rng(20240611);
+    const std::string path = make_temp_dir() + "/g.graph";
+    const long long budget = 1LL << 30;
+    const GraphReadMode mode64 = {64, "Error in read_graph()-1\n", 80, budget};
+    const GraphReadMode mode32 = {32, "Error in reading file1\n", 80, budget};
+    int accepted = 0;
+    const int rounds = 3000;
+    for (int round = 0; round < rounds; round++) {
+        const std::string text = random_instance(rng);
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + text);
+        const PlainGraph plain = plain_read_graph(text, 64, budget, 80);
+        accepted += plain.accepted;
+        ASSERT_EQ(plain.accepted, plain_read_graph(text, 32, budget, 80).accepted);
+        const ReadOutcome expected = expected_outcome(plain, "g.graph");
+        for (const GraphReadMode *mode : {&mode64, &mode32}) {
+            const ReadOutcome memory = read_in_process(text, *mode, "");
+            EXPECT_EQ(memory.out, expected.out);
+            EXPECT_EQ(memory.err, expected.err);
+            EXPECT_EQ(memory.lists, expected.lists);
+        }
+        const ReadOutcome mapped = read_in_process(text, mode64, path);
+        const ReadOutcome from_file = expected_outcome(plain, path);
+        EXPECT_EQ(mapped.out, from_file.out);
+        EXPECT_EQ(mapped.err, from_file.err);
+        EXPECT_EQ(mapped.lists, from_file.lists);
+        if (testing::Test::HasFailure()) {
+            break;
+        }
+    }
+    // both verdicts are well represented
+    EXPECT_GT(accepted, rounds / 5);
+    EXPECT_LT(accepted, rounds * 4 / 5);
+}
+
+TEST(GraphReaderAgainstPlain, LongListsInEveryOrderAndFault) {
+    // One vertex joined to all others: the long lists take the marks and the sorted copies.
+    std::mt19937_64 rng(7);
+    const long long budget = 1LL << 30;
+    const GraphReadMode mode = {64, "Error in read_graph()-1\n", 80, budget};
+    for (int round = 0; round < 200; round++) {
+        const int n = 20 + (int)(rng() % 200);
+        std::vector<std::vector<int>> ids(n);
+        for (int u = 1; u < n; u++) {
+            ids[0].push_back(u + 1);
+            ids[u].push_back(1);
+            if (u + 1 < n && rng() % 2 == 0) {
+                ids[u].push_back(u + 2);
+                ids[u + 1].push_back(u + 1);
+            }
+        }
+        if (round % 2 == 1) {
+            std::shuffle(ids[0].begin(), ids[0].end(), rng);
+        }
+        switch (round % 8) {
+        case 2:
+            ids[0].push_back(ids[0][rng() % ids[0].size()]); // listed twice, far apart
+            break;
+        case 3:
+            ids[0].erase(ids[0].begin() + (long)(rng() % ids[0].size())); // asymmetric hub
+            break;
+        case 4:
+            ids[1 + rng() % (n - 1)].clear(); // a leaf forgets the hub
+            break;
+        default:
+            break;
+        }
+        std::string text = std::to_string(n) + " " + std::to_string(n - 1) + "\n";
+        for (const auto &list : ids) {
+            for (size_t j = 0; j < list.size(); j++) {
+                text += (j == 0 ? "" : " ") + std::to_string(list[j]);
+            }
+            text += "\n";
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        const ReadOutcome expected =
+            expected_outcome(plain_read_graph(text, 64, budget, 80), "g.graph");
+        const ReadOutcome got = read_in_process(text, mode, "");
+        EXPECT_EQ(got.out, expected.out);
+        EXPECT_EQ(got.err, expected.err);
+        EXPECT_EQ(got.lists, expected.lists);
+    }
+}
+
+TEST(GraphReaderFiles, MappedStreamedAndPageSizedFilesReadTheSame) {
+    const long long budget = 1LL << 30;
+    const GraphReadMode mode = {64, "Error in read_graph()-1\n", 80, budget};
+    // Files of exactly one and two pages whose last id ends at the last byte: nothing may be read
+    // beyond the mapping.
+    for (long long size : {4096LL, 8192LL}) {
+        const std::string body = "4 3\n2\n1 3\n2 4\n3";
+        const std::string padded =
+            "%" + std::string((size_t)(size - 2 - (long long)body.size()), 'p') + "\n" + body;
+        ASSERT_EQ((long long)padded.size(), size);
+        const std::string path = make_temp_dir() + "/g.graph";
+        ReadOutcome got = read_in_process(padded, mode, path);
+        EXPECT_EQ(got.out, "finish reading\nnbNodes=4, nbEdges=3, graphDensity=0.5\n\n");
+        EXPECT_EQ(got.lists, (std::vector<std::vector<std::int64_t>>{{1}, {0, 2}, {1, 3}, {2}}));
+    }
+    // a pipe cannot be mapped: it is read to its end
+    const std::string fifo = make_temp_dir() + "/g.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string text = "4 3\n2\n1 3\n2 4\n3\n";
+    pid_t writer = fork();
+    if (writer == 0) {
+        int fd = open(fifo.c_str(), O_WRONLY);
+        ssize_t written = write(fd, text.data(), text.size());
+        _exit(written == (ssize_t)text.size() ? 0 : 1);
+    }
+    testing::internal::CaptureStdout();
+    load_graph(fifo.c_str(), mode);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "finish reading\nnbNodes=4, nbEdges=3, graphDensity=0.5\n\n");
+    EXPECT_EQ(adjacLength[1], 2);
+    free_memory();
+    int status = 0;
+    waitpid(writer, &status, 0);
+    EXPECT_EQ(status, 0);
+}
+
+TEST(GraphReaderFilesDeath, AFileThatShrinksWhileMappedEndsWithAMessage) {
+    const std::string path = write_file(make_temp_dir() + "/g.graph", std::string(3 * 4096, '1'));
+    auto shrink_and_read = [&]() {
+        InputFile file;
+        if (open_input_file(path.c_str(), &file, 1 << 20) != 0) {
+            _exit(3);
+        }
+        if (truncate(path.c_str(), 0) != 0) {
+            _exit(4);
+        }
+        volatile char last = file.text[file.size - 1];
+        (void)last;
+        _exit(0);
+    };
+    EXPECT_EXIT(shrink_and_read(), testing::ExitedWithCode(255),
+                "^" + path + ": the file shrank while it was read\n$");
+}
+
+TEST(MemoryBudget, IsTheSmallestLimitThatIsSet) {
+    const std::string dir = make_temp_dir();
+    const std::string v2 = dir + "/memory.max";
+    const std::string v1 = dir + "/memory.limit_in_bytes";
+    const std::string none = dir + "/absent";
+    struct Case {
+        const char *name;
+        long long physical;
+        long long address_limit;
+        const char *v2_text; // nullptr: no such file
+        const char *v1_text;
+        long long expected;
+    } cases[] = {
+        {"physical memory alone", 1000000, -1, nullptr, nullptr, 1000000},
+        {"address-space limit below it", 1000000, 500000, nullptr, nullptr, 500000},
+        {"cgroup v2 without a limit", 1000000, -1, "max\n", nullptr, 1000000},
+        {"cgroup v2 limit", 1000000, 800000, "300000\n", nullptr, 300000},
+        {"cgroup v1 without a limit", 1000000, -1, nullptr, "9223372036854771712\n", 1000000},
+        {"cgroup v1 limit", 1000000, -1, nullptr, "200000\n", 200000},
+        {"unreadable text", 1000000, -1, "lots\n", "", 1000000},
+        {"physical memory unknown", -1, -1, nullptr, nullptr, INT64_MAX},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(v2);
+        std::filesystem::remove(v1);
+        if (c.v2_text != nullptr) {
+            write_file(v2, c.v2_text);
+        }
+        if (c.v1_text != nullptr) {
+            write_file(v1, c.v1_text);
+        }
+        EXPECT_EQ(memory_budget_from(c.physical, c.address_limit, v2.c_str(), v1.c_str()),
+                  c.expected);
+    }
+    EXPECT_EQ(memory_budget_from(1000, -1, none.c_str(), nullptr), 1000);
+    EXPECT_GT(memory_budget_bytes(), 0);
+}
+
+TEST(MemoryBudget, TheVertexCountMustFitTheBudget) {
+    // 1000 vertices at 80 + 24 bytes each need 104000 bytes
+    const std::string text = "1000 1\n2\n1\n";
+    const GraphReadMode fits = {64, "Error in read_graph()-1\n", 80, 104000};
+    ReadOutcome got = read_in_process(text, fits, "");
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(got.lists.size(), 1000u);
+    const GraphReadMode short_of_it = {64, "Error in read_graph()-1\n", 80, 103999};
+    got = read_in_process(text, short_of_it, "");
+    EXPECT_EQ(got.err, "g.graph:1: vertex count 1000 is too large to allocate (104 bytes per "
+                       "vertex, 103999 bytes of memory available)\n");
+    EXPECT_TRUE(got.lists.empty());
 }
 
 TEST_F(GraphReader, ReadsALargeFileQuickly) {

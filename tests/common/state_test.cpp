@@ -314,23 +314,21 @@ TEST_F(State, ValidatorsReportTheFirstMismatch) {
     posCut[setCut[1]] = 1;
     check_sol(setFlag, right);
     EXPECT_EQ(cut_list(), (std::vector<std::int64_t>{1, 2}));
-
-    for (std::int64_t i = 0; i < nbNodes; i++) {
-        globalsetFlag[i] = setFlag[i];
-    }
-    globalBestSol = right;
-    check_result();
-    globalBestSol = right + 1;
-    EXPECT_EXIT(check_result(), testing::ExitedWithCode(0), "");
 }
 
-TEST(CheckResultOutput, ReportsBothValues) {
+// A recorded best that does not belong to its bipartition is a failure: the three-part report on
+// standard output and exit status 255. A matching one returns without output.
+TEST(CheckResultOutput, ReportsBothValuesAndFails) {
     std::string dir = make_temp_dir();
-    // run the report in a child so its standard output can be read
     load(path4);
     for (std::int64_t i = 0; i < nbNodes; i++) {
         globalsetFlag[i] = i < 2 ? 0 : 1;
     }
+    globalBestSol = objective_value(1, 3, 3);
+    testing::internal::CaptureStdout();
+    check_result();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    // one unit away: run the report in a child so its standard output can be read
     globalBestSol = objective_value(1, 3, 3) + 1;
     fflush(stdout);
     pid_t pid = fork();
@@ -341,7 +339,8 @@ TEST(CheckResultOutput, ReportsBothValues) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 255);
     EXPECT_EQ(read_file(dir + "/out"),
               "Find a error solution!\nmin_sol=0.3333333333, while globalBestSol=0.3333333334\n");
     free_memory();

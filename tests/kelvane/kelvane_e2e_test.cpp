@@ -98,7 +98,7 @@ TEST(KelvaneBinary, FailuresGiveTheirMessageAndStatus) {
         std::vector<std::string> arguments;
         std::string graph;
         int status;
-        std::string out;       // exact standard output, unless "*"
+        std::string out;       // exact standard output
         std::string err_regex; // standard error
     } cases[] = {
         {"eight arguments",
@@ -154,9 +154,16 @@ TEST(KelvaneBinary, FailuresGiveTheirMessageAndStatus) {
          two_triangles,
          255,
          "",
-         "Error in read_graph\\(\\)-1\n"},
+         "Error in read_graph\\(\\)-1\n\\./instances/ds/h\\.graph: No such file or directory\n"},
         {"invalid graph", args("0", "1"), "3 2\n2 3\n1\n\n", 255, "",
          "\\./instances/ds/g\\.graph:2: vertex 1 lists 3, but vertex 3 does not list 1\n"},
+        // ids beyond the integer type are rejected like any id outside 1..n (as in mollan)
+        {"id beyond 64 bits", args("0", "1"), "2 1\n2 99999999999999999999\n1\n", 255, "",
+         "\\./instances/ds/g\\.graph:2: neighbour id 99999999999999999999 outside 1\\.\\.2\n"},
+        {"id beyond 32 bits", args("0", "1"), "2 1\n2\n2147483648\n", 255, "",
+         "\\./instances/ds/g\\.graph:3: neighbour id 2147483648 outside 1\\.\\.2\n"},
+        {"lines end in CR only", args("0", "1"), "2 1\r2\r1\r", 255, "",
+         "\\./instances/ds/g\\.graph:1: lines end in CR only .*\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,6 +177,51 @@ TEST(KelvaneBinary, FailuresGiveTheirMessageAndStatus) {
         EXPECT_FALSE(fs::exists(dir + "/statistics/ds/" + c.arguments[0] + ".statistic"));
         EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
     }
+}
+
+// Runs kelvane with RLIMIT_AS set to limit_kb kilobytes (the shell's ulimit -v).
+RunResult
+run_limited(const std::string &dir, long long limit_kb, const std::vector<std::string> &arguments) {
+    std::vector<std::string> shell = {
+        "-c", "ulimit -v " + std::to_string(limit_kb) + " && exec \"$0\" \"$@\"",
+        program_path("kelvane")};
+    shell.insert(shell.end(), arguments.begin(), arguments.end());
+    return run_program("/bin/sh", shell, dir);
+}
+
+TEST(KelvaneBinary, ClaimsBeyondTheMemoryBudgetAreRejectedBeforeTheFirstRun) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+    const long long limit_kb = 1 << 20; // 1 GiB
+    std::vector<std::string> ok = args("0", "1");
+    RunResult r = run_limited(workdir_with_graph(), limit_kb, ok);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    // 6 x 1e8 sampled vertices of 12 bytes: more than the limit
+    std::vector<std::string> huge = ok;
+    huge[7] = "1e8";
+    std::string dir = workdir_with_graph();
+    r = run_limited(dir, limit_kb, huge);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(std::regex_match(
+        r.err, std::regex("Invalid L0: 1e\\+08 gives a perturbation strength of 600000000 vertices "
+                          "on 6 vertices; its samples need 7200000000 bytes, more than the "
+                          "[0-9]+ bytes of memory left\n")))
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir + "/finalResult.xlsx"));
+
+    // a tiny file claiming 2 x 10^7 vertices of 116 bytes each
+    dir = workdir_with_graph("20000000 1\n2\n1\n");
+    r = run_limited(dir, limit_kb, ok);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(std::regex_match(
+        r.err,
+        std::regex("\\./instances/ds/g\\.graph:1: vertex count 20000000 is too large to "
+                   "allocate \\(116 bytes per vertex, [0-9]+ bytes of memory available\\)\n")))
+        << r.err;
 }
 
 TEST(KelvaneBinary, OutputFileFailuresEndWithStatusOne) {

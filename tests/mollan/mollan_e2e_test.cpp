@@ -128,13 +128,26 @@ TEST(MollanBinary, FailuresGiveTheirMessageAndStatus) {
          two_triangles,
          255,
          "",
-         "Error in reading file1\n"},
+         "Error in reading file1\n\\./instances/ds/h\\.graph: No such file or directory\n"},
         {"invalid graph",
          {"g.graph", "ds", "0", "1"},
          "3 2\n2 3\n1\n\n",
          255,
          "",
          "\\./instances/ds/g\\.graph:2: vertex 1 lists 3, but vertex 3 does not list 1\n"},
+        // ids beyond the integer type: the verdict of kelvane and morsund, not a dropped id
+        {"id beyond 32 bits",
+         {"g.graph", "ds", "0", "1"},
+         "2 1\n2\n2147483648\n",
+         255,
+         "",
+         "\\./instances/ds/g\\.graph:3: neighbour id 2147483648 outside 1\\.\\.2\n"},
+        {"id beyond 64 bits",
+         {"g.graph", "ds", "0", "1"},
+         "2 1\n2 99999999999999999999\n1\n",
+         255,
+         "",
+         "\\./instances/ds/g\\.graph:2: neighbour id 99999999999999999999 outside 1\\.\\.2\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -117,17 +117,15 @@ TEST_F(MollanStateTest, RestartSetDrawsOneBitPerVertexAndTouchesNothingElse) {
 }
 
 TEST_F(MollanStateTest, ReaderTakesIdsAs32BitAndHasItsOwnOpenFailure) {
-    // 4294967298 does not fit in 32 bits: it ends the line's reading instead of being rejected
-    // as an id outside 1..2.
-    load("2 1\n2 4294967298 1\n1\n");
-    EXPECT_EQ(nbNodes, 2);
-    EXPECT_EQ(adjacLength[0], 1);
-    EXPECT_EQ(adjacLength[1], 1);
-    free_memory();
+    // 4294967298 does not fit in 32 bits: rejected as an id outside 1..2, as kelvane and morsund
+    // reject it, quoted as written.
+    EXPECT_EXIT(load("2 1\n2 4294967298 1\n1\n"), testing::ExitedWithCode(255),
+                ":2: neighbour id 4294967298 outside 1\\.\\.2\n$");
     EXPECT_EXIT(read_graph("/nonexistent/instance"), testing::ExitedWithCode(255),
-                "^Error in reading file1\n$");
+                "^Error in reading file1\n/nonexistent/instance: No such file or directory\n$");
     // the shared input rules hold for mollan too
-    EXPECT_EXIT(load("3 2\n2 3\n1\n\n"), testing::ExitedWithCode(255),
+    const std::string asymmetric = temp_graph_file("3 2\n2 3\n1\n\n");
+    EXPECT_EXIT(load_graph_path(asymmetric), testing::ExitedWithCode(255),
                 "vertex 1 lists 3, but vertex 3 does not list 1");
 }
 

@@ -202,9 +202,12 @@ TEST(MorsundBinary, FailuresGiveTheirMessageAndStatus) {
          "0\n0\n1\n1\n1\n1\n",
          255,
          "",
-         "Error in read_graph()-1\n"},
+         "Error in read_graph()-1\n./instances/ds/h.graph: No such file or directory\n"},
         {"missing partition file", args("0", "1"), nullptr, 255, reader_lines,
-         "Error in read_metis()-1\n"},
+         "Error in read_metis()-1\n./metis/ds/g.part: No such file or directory\n"},
+        {"partition lines end in CR only", args("0", "1"), "0\r0\r1\r1\r1\r1\r", 255, reader_lines,
+         "./metis/ds/g.part:1: lines end in CR only (a carriage return is followed by more text "
+         "on this line): convert the line ends to LF or CRLF\n"},
         {"partition one line short", args("0", "1"), "0\n0\n1\n1\n1\n", 255, reader_lines,
          "./metis/ds/g.part:6: no line for vertex 6: the file has 5 lines for the 6 vertices of "
          "the graph\n"},
@@ -213,10 +216,15 @@ TEST(MorsundBinary, FailuresGiveTheirMessageAndStatus) {
          "'2')\n"},
         {"partition one line too long", args("0", "1"), "0\n0\n1\n1\n1\n1\n0\n", 255, reader_lines,
          "./metis/ds/g.part:7: more lines than the 6 vertices of the graph\n"},
+        // the reader names the empty side; the seeded start ends the process as before
         {"every vertex in S", args("0", "1"), "0\n0\n0\n0\n0\n0\n", 255,
-         reader_lines + "volumeS=14, volumeVS=0\n", "Error sol in initialize()1\n"},
+         reader_lines + "volumeS=14, volumeVS=0\n",
+         "./metis/ds/g.part: side VS (part 1) has volume 0: every vertex is on the other side\n"
+         "Error sol in initialize()1\n"},
         {"every vertex in VS", args("0", "1"), "1\n1\n1\n1\n1\n1\n", 255,
-         reader_lines + "volumeS=0, volumeVS=14\n", "Error sol in initialize()1\n"},
+         reader_lines + "volumeS=0, volumeVS=14\n",
+         "./metis/ds/g.part: side S (part 0) has volume 0: every vertex is on the other side\n"
+         "Error sol in initialize()1\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -237,6 +245,32 @@ TEST(MorsundBinary, FailuresGiveTheirMessageAndStatus) {
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "./instances/ds/g.graph:2: vertex 1 lists 3, but vertex 3 does not list 1\n");
     EXPECT_FALSE(fs::exists(dir + "/statistics/ds/g.graph.statistic"));
+    // and so is its verdict on ids beyond the integer type
+    dir = workdir("2 1\n2 99999999999999999999\n1\n", "0\n1\n");
+    r = run_program(program_path("morsund"), args("0", "1"), dir);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "./instances/ds/g.graph:2: neighbour id 99999999999999999999 outside 1..2\n");
+}
+
+TEST(MorsundBinary, AStrengthBeyondTheMemoryBudgetIsRejectedBeforeTheFirstRun) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+    std::vector<std::string> arguments = args("0", "1");
+    arguments[8] = "1e8"; // L0: 6 x 1e8 sampled vertices of 12 bytes each
+    std::vector<std::string> shell = {"-c", "ulimit -v 1048576 && exec \"$0\" \"$@\"",
+                                      program_path("morsund")};
+    shell.insert(shell.end(), arguments.begin(), arguments.end());
+    std::string dir = workdir(two_triangles, "0\n0\n0\n1\n1\n1\n");
+    RunResult r = run_program("/bin/sh", shell, dir);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(std::regex_match(
+        r.err, std::regex("Invalid L0: 1e\\+08 gives a perturbation strength of 600000000 vertices "
+                          "on 6 vertices; its samples need 7200000000 bytes, more than the "
+                          "[0-9]+ bytes of memory left\n")))
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir + "/finalResult.xlsx"));
 }
 
 const ProgramUnderTest morsund = {

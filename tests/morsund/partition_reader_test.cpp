@@ -91,16 +91,55 @@ TEST_F(PartitionReader, FilesThatLeaveAVertexWithoutSideAreRejected) {
          "7: more lines than the 4 vertices of the graph"},
         {"text after a long blank line", "0\n1\n1\n0\n" + std::string(100000, ' ') + "1\n",
          "5: more lines than the 4 vertices of the graph"},
+        {"lines end in CR only", "0\r1\r1\r0\r",
+         "1: lines end in CR only \\(a carriage return is followed by more text on this "
+         "line\\): convert the line ends to LF or CRLF"},
+        {"one line ends in CR only", "0\n1\n1 x\r0\n",
+         "3: lines end in CR only \\(a carriage return"},
     };
     load(cycle4);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = write_file(make_temp_dir() + "/g.part", c.text);
         EXPECT_EXIT(read_metis(path.c_str()), testing::ExitedWithCode(255),
-                    "^" + path + ":" + c.message + "\n$");
+                    "^" + path + ":" + c.message + ".*\n$");
     }
+    // a file that cannot be opened or read keeps its message and names the reason
     EXPECT_EXIT(read_metis("/nonexistent/g.part"), testing::ExitedWithCode(255),
-                "^Error in read_metis\\(\\)-1\n$");
+                "^Error in read_metis\\(\\)-1\n/nonexistent/g.part: No such file or directory\n$");
+    std::string dir = make_temp_dir();
+    EXPECT_EXIT(read_metis(dir.c_str()), testing::ExitedWithCode(255),
+                "^Error in read_metis\\(\\)-1\n" + dir + ": Is a directory\n$");
+}
+
+TEST_F(PartitionReader, ASideOfVolumeZeroIsNamed) {
+    // the cycle 0 - 1 - 2 - 3 and two vertices without neighbours
+    const std::string graph = "6 4\n2 4\n1 3\n2 4\n1 3\n\n\n";
+    struct Case {
+        const char *name;
+        std::string text;
+        std::string err; // after "<file>: "
+    } cases[] = {
+        {"both sides hold volume", "0\n0\n1\n1\n0\n1\n", ""},
+        {"every vertex in S", "0\n0\n0\n0\n0\n0\n",
+         "side VS (part 1) has volume 0: every vertex is on the other side\n"},
+        {"every vertex in VS", "1\n1\n1\n1\n1\n1\n",
+         "side S (part 0) has volume 0: every vertex is on the other side\n"},
+        {"S holds only vertices without neighbours", "1\n1\n1\n1\n0\n0\n",
+         "side S (part 0) has volume 0: its vertices have no neighbours\n"},
+        {"VS holds only vertices without neighbours", "0\n0\n0\n0\n1\n0\n",
+         "side VS (part 1) has volume 0: its vertices have no neighbours\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        load(graph);
+        std::string path = write_file(make_temp_dir() + "/g.part", c.text);
+        testing::internal::CaptureStderr();
+        read_metis(path.c_str());
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, c.err.empty() ? "" : path + ": " + c.err);
+        free_memory();
+    }
 }
 
 TEST_F(PartitionReader, ReadsALargeFileQuickly) {

@@ -8,7 +8,6 @@
 
 #include "common/clock.h"
 #include "common/graph.h"
-#include "common/result_check.h"
 #include "common/state.h"
 
 #include "tabu/tabu.h"
@@ -47,7 +46,6 @@ class SeededStart : public ::testing::Test {
     }
     void TearDown() override {
         free_memory();
-        use_real_clock();
         runClockReader = clock_gettime;
     }
     // Loads graph and the partition given as one character per vertex.
@@ -206,7 +204,7 @@ TEST_F(SeededStart, NoRunEndsWorseThanThePartition) {
             if (c.best >= 0) {
                 EXPECT_EQ(globalBestSol, c.best);
             }
-            check_result(); // globalBestSol is the objective of globalsetFlag
+            expect_run_best_consistent();
             free_memory();
         }
     }

@@ -16,7 +16,43 @@
 
 #include "common/clock.h"
 
+namespace {
+
+// The directories made by make_temp_dir in this process since the last test ended.
+std::vector<std::string> &temp_dirs() {
+    static std::vector<std::string> dirs;
+    return dirs;
+}
+
+void remove_temp_dirs() {
+    for (const std::string &dir : temp_dirs()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+    temp_dirs().clear();
+}
+
+// Removes every temporary directory when a test ends (and at the end of the program, for those
+// made outside a test). A child process that a death test or run_program forks ends inside the
+// test, never reaches these events, and so never removes what its parent still reads.
+class TempDirCleaner : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo &) override {
+        remove_temp_dirs();
+    }
+    void OnTestProgramEnd(const testing::UnitTest &) override {
+        remove_temp_dirs();
+    }
+};
+
+const bool cleanerInstalled = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new TempDirCleaner);
+    return true;
+}();
+
+} // namespace
+
 std::string make_temp_dir() {
+    (void)cleanerInstalled;
     std::string pattern = (std::filesystem::temp_directory_path() / "cstest-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
@@ -24,6 +60,7 @@ std::string make_temp_dir() {
         perror("mkdtemp");
         abort();
     }
+    temp_dirs().push_back(buffer.data());
     return std::string(buffer.data());
 }
 

@@ -2,13 +2,18 @@
 // binary in a scratch working directory.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
-// A fresh empty directory under the system's temporary directory.
+#include "common/bipartition.h"
+#include "common/graph.h"
+
+// A fresh empty directory under the system's temporary directory, removed with its content when
+// the current test ends.
 std::string make_temp_dir();
 
 // Writes text to path (creating parent directories); returns path.
@@ -130,3 +135,23 @@ void check_signal_keeps_outputs(const ProgramUnderTest &p);
 // 16 experiments at once on one instance (of two lengths) leave one complete statistics file and
 // 16 whole result lines.
 void check_concurrent_experiments(const ProgramUnderTest &p);
+
+// Expects the run's best to be consistent, as a run must leave it once it has recorded a best:
+// both sides of globalsetFlag have positive volume and globalBestSol is its objective, recounted
+// here from the adjacency (each cut edge once, from its end in S). Inline, so that only the
+// tests that use it need the bipartition variables.
+inline void expect_run_best_consistent() {
+    std::int64_t volume[2] = {0, 0};
+    std::int64_t cut = 0;
+    for (std::int64_t i = 0; i < nbNodes; i++) {
+        const int side = globalsetFlag[i] == 0 ? 0 : 1;
+        volume[side] += adjacLength[i];
+        for (std::int64_t j = 0; side == 0 && j < adjacLength[i]; j++) {
+            cut += globalsetFlag[adjacTable[i][j]] != 0 ? 1 : 0;
+        }
+    }
+    ASSERT_GT(volume[0], 0) << "the run's best has an empty S";
+    ASSERT_GT(volume[1], 0) << "the run's best has an empty VS";
+    EXPECT_EQ(objective_value(cut, volume[0], volume[1]), globalBestSol)
+        << "globalBestSol is not the objective of globalsetFlag";
+}

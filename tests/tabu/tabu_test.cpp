@@ -10,7 +10,6 @@
 
 #include "common/clock.h"
 #include "common/graph.h"
-#include "common/result_check.h"
 #include "common/state.h"
 
 #include "tabu/greedy.h"
@@ -156,15 +155,15 @@ TEST_F(Engine, TenureScheduleCyclesThroughTheFactors) {
         D = depth;
         cut_neighboring_tabu_search();
         // D < 15: every move advances the period; the last move was number depth - 1
-        EXPECT_EQ(tabuTenure[1], depth - 1 + 100 * factors[depth - 1]);
-        EXPECT_EQ(tabuTenure[0], 0);
-        EXPECT_EQ(tabuTenure[2], 0);
+        EXPECT_EQ(tabu_tenure(1), depth - 1 + 100 * factors[depth - 1]);
+        EXPECT_EQ(tabu_tenure(0), 0);
+        EXPECT_EQ(tabu_tenure(2), 0);
     }
     // D = 30: periods of 3 moves; move 29 falls in period 9
     start_from({0, 1, 1});
     D = 30;
     cut_neighboring_tabu_search();
-    EXPECT_EQ(tabuTenure[1], 29 + 100 * factors[9]);
+    EXPECT_EQ(tabu_tenure(1), 29 + 100 * factors[9]);
     EXPECT_EQ(localBestSol, MAX_INT);
 }
 
@@ -312,7 +311,7 @@ TEST_F(Engine, GreedyStartPrintsOneLinePerConstruction) {
     EXPECT_EQ(globalBestSol, localBestSol);
     EXPECT_EQ(w, 0);
     check_sol(setFlag, localBestSol);
-    check_result();
+    expect_run_best_consistent();
 
     // a run whose limit has passed makes exactly one construction
     runTime = -1;
@@ -334,8 +333,7 @@ TEST_F(Engine, StarWithoutAnyImprovingMoveStillStarts) {
         generate_elite_sol();
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(localBestSol, MAX_INT);
-        EXPECT_EQ(globalBestSol, MAX_INT);
-        check_result();
+        EXPECT_EQ(globalBestSol, MAX_INT); // no best recorded: globalsetFlag is not written
         check_sol(setFlag, localBestSol);
     }
 }
@@ -346,7 +344,6 @@ TEST_F(Engine, SeededRunUnderScriptedClockIsReproducible) {
     D = 50;
     L0 = 0.25;
     T = 3;
-    runTime = 0;
     std::int64_t best[2];
     double time_of_best[2];
     long long readings[2];
@@ -363,7 +360,7 @@ TEST_F(Engine, SeededRunUnderScriptedClockIsReproducible) {
         readings[repeat] = clock_readings();
         members[repeat].assign(globalsetFlag, globalsetFlag + nbNodes);
         EXPECT_NE(out.find("\nfinish initializing\nlocalBestSol = "), std::string::npos);
-        check_result();
+        expect_run_best_consistent();
     }
     EXPECT_EQ(best[0], best[1]);
     EXPECT_EQ(time_of_best[0], time_of_best[1]);
@@ -407,7 +404,7 @@ TEST_F(Engine, ShortRunsOnBenchmarkGraphsImproveOnTheirStart) {
         ASSERT_NE(at, std::string::npos);
         double start_value = atof(out.c_str() + at + 15);
         EXPECT_LE((double)globalBestSol / 1e10, start_value);
-        check_result();
+        expect_run_best_consistent();
         free_memory();
     }
 }

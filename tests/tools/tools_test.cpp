@@ -45,10 +45,12 @@ class Tools : public ::testing::Test {
     // Reads METIS text with the programs' reader; returns its edges and checks that every list
     // is ascending and that the header's edge count is that of the lines. A rejection would end
     // the test process, so the reader first reads the text in a child process.
+    // The file is written here, not in the child, whose temporary directories nothing removes.
     Edges read_back(const std::string &metis) {
+        const std::string path = temp_graph_file(metis);
         EXPECT_EXIT(
             {
-                load_graph_text(metis);
+                load_graph_path(path);
                 exit(0);
             },
             ::testing::ExitedWithCode(0), "")
@@ -56,7 +58,7 @@ class Tools : public ::testing::Test {
         if (HasFailure()) {
             return {};
         }
-        load_graph_text(metis);
+        load_graph_path(path);
         Edges edges;
         std::int64_t entries = 0;
         for (std::int64_t v = 0; v < nbNodes; v++) {

@@ -1,0 +1,1020 @@
+// Decision rules of the tabu engine, each pinned against a plain rendering of the rule: the
+// greedy construction, the tabu phase (candidates, aspiration, tenure schedule, periods), the
+// three perturbations and the outer loop's choice, strength and stagnation updates. The plain
+// renderings evaluate every candidate by recounting the bipartition from scratch and draw from
+// the same generator sequence; over many random graphs and starts, the engine must leave the
+// same bipartition, objective, run best, counters and tenures, having made the same draws.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/clock.h"
+#include "common/graph.h"
+#include "common/state.h"
+
+#include "tabu/greedy.h"
+#include "tabu/tabu.h"
+
+#include "kelvane/memory.h"
+#include "support/test_support.h"
+
+namespace {
+
+using Members = std::vector<std::int32_t>;
+using Adjacency = std::vector<std::vector<int>>;
+
+std::string metis_text(const Adjacency &adj) {
+    size_t entries = 0;
+    for (const auto &list : adj) {
+        entries += list.size();
+    }
+    std::string text = std::to_string(adj.size()) + " " + std::to_string(entries / 2) + "\n";
+    for (const auto &list : adj) {
+        for (size_t j = 0; j < list.size(); j++) {
+            text += (j > 0 ? " " : "") + std::to_string(list[j] + 1);
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// A random simple graph of n vertices with neighbour lists in random order (the order in which
+// the searches enumerate pairs), every vertex joined to at least one other unless isolated is
+// set, in which case the last vertex has no neighbour. Raw mt19937_64 outputs only.
+Adjacency random_graph(int n, int extra_edges, bool isolated, std::mt19937_64 &gen) {
+    Adjacency adj((size_t)n);
+    auto joined = [&](int a, int b) {
+        return std::find(adj[a].begin(), adj[a].end(), b) != adj[a].end();
+    };
+    const int linked = isolated ? n - 1 : n;
+    for (int v = 1; v < linked; v++) { // a random tree first: no vertex left alone
+        const int u = (int)(gen() % (std::uint64_t)v);
+        adj[v].push_back(u);
+        adj[u].push_back(v);
+    }
+    for (int e = 0; e < extra_edges; e++) {
+        const int a = (int)(gen() % (std::uint64_t)linked);
+        const int b = (int)(gen() % (std::uint64_t)linked);
+        if (a != b && !joined(a, b)) {
+            adj[a].push_back(b);
+            adj[b].push_back(a);
+        }
+    }
+    for (auto &list : adj) {
+        for (size_t j = list.size(); j > 1; j--) {
+            std::swap(list[j - 1], list[gen() % j]);
+        }
+    }
+    return adj;
+}
+
+// The objective of a membership, recounted from the adjacency; -1 when a side has volume 0.
+std::int64_t objective_of(const Members &m) {
+    std::int64_t volume[2] = {0, 0};
+    std::int64_t cut = 0;
+    for (std::int64_t i = 0; i < nbNodes; i++) {
+        volume[m[i] == 0 ? 0 : 1] += adjacLength[i];
+        for (std::int64_t j = 0; m[i] == 0 && j < adjacLength[i]; j++) {
+            cut += m[adjacTable[i][j]] != 0 ? 1 : 0;
+        }
+    }
+    if (volume[0] == 0 || volume[1] == 0) {
+        return -1;
+    }
+    return objective_value(cut, volume[0], volume[1]);
+}
+
+// Whether flipping v leaves both sides non-empty and of positive volume.
+bool can_flip(const Members &m, std::int64_t v) {
+    std::int64_t size = 0;
+    std::int64_t volume = 0;
+    for (std::int64_t i = 0; i < nbNodes; i++) {
+        if (m[i] == m[v]) {
+            size++;
+            volume += adjacLength[i];
+        }
+    }
+    return size > 1 && volume - adjacLength[v] > 0;
+}
+
+std::int64_t objective_after_flip(Members m, std::int64_t v) {
+    m[v] = 1 - m[v];
+    return objective_of(m);
+}
+
+// A tie list as every best-move choice keeps it: a strictly better value starts it anew, an
+// equal one is appended (the capacity of 10000 is never reached here).
+template <typename Entry> struct Ties {
+    std::int64_t best = MAX_INT;
+    std::vector<Entry> entries;
+    void offer(std::int64_t value, Entry e) {
+        if (value < best) {
+            best = value;
+            entries.assign(1, e);
+        } else if (value == best && entries.size() < 10000) {
+            entries.push_back(e);
+        }
+    }
+    Entry draw() const {
+        return entries[(size_t)(random_draw() % (int)entries.size())];
+    }
+};
+
+Members current_members() {
+    return Members(setFlag, setFlag + nbNodes);
+}
+
+Members run_best_members() {
+    return Members(globalsetFlag, globalsetFlag + nbNodes);
+}
+
+// What a component must leave after offering (best, best_members) to the run's best.
+struct RunBest {
+    std::int64_t best;
+    Members members;
+    std::int32_t w;
+};
+
+RunBest offered(std::int64_t best, const Members &members, const RunBest &before) {
+    if (best < before.best) {
+        return {best, members, 0};
+    }
+    return {before.best, before.members, before.w + 1};
+}
+
+class TabuRules : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        runClockReader = clock_gettime;
+        runTime = 1000;
+        alfa = 3;
+        D = 20;
+        T = 1000;
+        L0 = 0.1;
+        P0 = 0.8;
+    }
+    void TearDown() override {
+        free_memory();
+        runClockReader = clock_gettime;
+    }
+    // Makes m the current solution with its true objective, as between two components, and
+    // takes a fresh startTime (the time limit is far).
+    void start_from(const Members &m) {
+        std::copy(m.begin(), m.end(), setFlag);
+        rebuild_state(setFlag);
+        localBestSol = objective_value(cG, volumeS, volumeVS);
+        initialize(setFlag, localBestSol);
+        read_run_clock(&startTime);
+    }
+    // Sets the run's best as a component finds it: value, a membership of that value, and w.
+    void set_run_best(const RunBest &b) {
+        globalBestSol = b.best;
+        std::copy(b.members.begin(), b.members.end(), globalsetFlag);
+        w = b.w;
+    }
+    void expect_run_best(const RunBest &b) {
+        EXPECT_EQ(globalBestSol, b.best);
+        EXPECT_EQ(run_best_members(), b.members);
+        EXPECT_EQ(w, b.w);
+    }
+    // A random membership whose two sides have positive volume; alone_in_s puts one vertex of
+    // positive degree alone in S.
+    Members random_members(std::mt19937_64 &gen, bool alone_in_s = false) {
+        for (;;) {
+            Members m((size_t)nbNodes);
+            for (auto &x : m) {
+                x = (std::int32_t)(gen() % 2);
+            }
+            if (alone_in_s) {
+                std::fill(m.begin(), m.end(), 1);
+                m[gen() % (std::uint64_t)(nbNodes - 1)] = 0; // the last vertex may be isolated
+            }
+            if (objective_of(m) >= 0) {
+                return m;
+            }
+        }
+    }
+    // A run best for the start: none yet, the start itself, or a better one found earlier.
+    RunBest random_run_best(std::mt19937_64 &gen, const Members &start, std::int64_t value) {
+        const std::int32_t w0 = (std::int32_t)(gen() % 5);
+        switch (gen() % 3) {
+        case 0:
+            return {MAX_INT, start, w0};
+        case 1:
+            return {value, start, w0};
+        default: {
+            Members other = start;
+            return {value / 2, other, w0}; // a value no membership here need have
+        }
+        }
+    }
+    // Loads a random graph of 6 to 14 vertices (one in four with an isolated vertex).
+    void load_random_graph(std::mt19937_64 &gen) {
+        const int n = 6 + (int)(gen() % 9);
+        load_graph_text(metis_text(random_graph(n, (int)(gen() % (2 * n)), gen() % 4 == 0, gen)));
+    }
+};
+
+// The next value of the generator: two runs that leave the same next value made the same
+// number of draws from the same seed.
+int next_draw() {
+    return random_draw();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The SWAP exploration: every pass applies the best exchange over every cut edge, evaluated once
+// from its lower-numbered end, even a worsening one; L passes without improvement end it.
+
+struct SwapOutcome {
+    Members best_members;
+    std::int64_t best;
+};
+
+SwapOutcome plain_swap(Members set, std::int64_t sol, std::int32_t strength) {
+    SwapOutcome out{set, sol};
+    std::int32_t count = 0;
+    while (count < strength) {
+        Ties<std::pair<std::int64_t, std::int64_t>> ties;
+        for (std::int64_t x = 0; x < nbNodes; x++) {
+            for (std::int64_t j = 0; j < adjacLength[x]; j++) {
+                const std::int64_t y = adjacTable[x][j];
+                if (y <= x || set[y] == set[x]) {
+                    continue;
+                }
+                const std::int64_t s = set[x] == 0 ? x : y;
+                const std::int64_t u = set[x] == 0 ? y : x;
+                Members trial = set;
+                trial[s] = 1;
+                trial[u] = 0;
+                ties.offer(objective_of(trial), {s, u});
+            }
+        }
+        if (!ties.entries.empty()) {
+            const auto [s, u] = ties.draw();
+            set[s] = 1;
+            set[u] = 0;
+            sol = objective_of(set);
+        }
+        if (sol < out.best) {
+            out = {set, sol};
+            count = 0;
+        } else {
+            count++;
+        }
+    }
+    return out;
+}
+
+TEST_F(TabuRules, SwapExplorationAppliesTheBestExchangeOfEveryPass) {
+    std::mt19937_64 gen(701);
+    for (int round = 0; round < 300; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        load_random_graph(gen);
+        const Members start = random_members(gen);
+        const std::int32_t strength = (std::int32_t)(gen() % 6);
+        const unsigned draw_seed = (unsigned)(gen() % 100000);
+        start_from(start);
+        const RunBest before = random_run_best(gen, start, localBestSol);
+
+        seed_random(draw_seed);
+        const SwapOutcome expected = plain_swap(start, localBestSol, strength);
+        const int expected_next = next_draw();
+
+        set_run_best(before);
+        seed_random(draw_seed);
+        local_optimal_exploring_SWAP(strength);
+        EXPECT_EQ(next_draw(), expected_next);
+        EXPECT_EQ(current_members(), expected.best_members);
+        EXPECT_EQ(localBestSol, expected.best);
+        expect_run_best(offered(expected.best, expected.best_members, before));
+        free_memory();
+    }
+}
+
+// L = 1 on tiny graphs: the exchange applied is the unique best over the cut edges, shown by
+// the bipartition kept when it improves and by the ages (the S end moves first, then the VS
+// end) when it does not and the walk ends after that one pass.
+TEST_F(TabuRules, SwapExchangeOnTinyGraphs) {
+    struct Case {
+        const char *name;
+        const char *graph;
+        Members start;
+        std::int64_t s, u; // the exchange: s leaves S, u leaves VS
+        bool improves;
+    } cases[] = {
+        // path 0 - 1 - 2, S = {0, 1}: the only cut edge {1, 2}; conductance 1 before and after
+        {"path of three", "3 2\n2\n1 3\n2\n", {0, 0, 1}, 1, 2, false},
+        // path 0 - 1 - 2 - 3 - 4 - 5, S = {0, 1, 3}: cut edges {1, 2}, {2, 3}, {3, 4}; only
+        // exchanging 3 and 2 makes S = {0, 1, 2} (cut 1)
+        {"path of six", "6 5\n2\n1 3\n2 4\n3 5\n4 6\n5\n", {0, 0, 1, 0, 1, 1}, 3, 2, true},
+        // two triangles {0, 1, 2}, {3, 4, 5} joined by {2, 3}, S = {0, 1, 3}: exchanging 3 with
+        // 2 separates the triangles; the +2 for the shared edge makes it the best one
+        {"two triangles",
+         "6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n",
+         {0, 0, 1, 0, 1, 1},
+         3,
+         2,
+         true},
+        // the best exchange, 4 with 1, only equals the start (2/3); counting the shared edge
+        // as gained instead of kept would pick 0 with 1
+        {"equal best", "6 7\n2\n1 3 4 5\n2 5\n2 5\n2 3 4 6\n5\n", {0, 1, 1, 0, 0, 0}, 4, 1, false},
+        // the best exchange, 2 with 0, worsens 2/3 to 5/7; without the +2, 1 with 0 would win
+        {"worsening best",
+         "7 9\n2 3 4 6\n1\n1 4 5 6 7\n1 3\n3 6\n1 3 5\n3\n",
+         {1, 0, 0, 1, 0, 0, 0},
+         2,
+         0,
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        load_graph_text(c.graph);
+        start_from(c.start);
+        // the unique best over every cut edge, recounted from scratch
+        std::int64_t best = -1; // none yet
+        std::int64_t best_s = -1, best_u = -1;
+        int at_best = 0;
+        for (std::int64_t a = 0; a < nbNodes; a++) {
+            for (std::int64_t j = 0; j < adjacLength[a]; j++) {
+                const std::int64_t b = adjacTable[a][j];
+                if (c.start[a] != 0 || c.start[b] != 1) {
+                    continue;
+                }
+                Members trial = c.start;
+                trial[a] = 1;
+                trial[b] = 0;
+                const std::int64_t value = objective_of(trial);
+                if (best < 0 || value < best) {
+                    best = value;
+                    best_s = a;
+                    best_u = b;
+                    at_best = 1;
+                } else if (value == best) {
+                    at_best++;
+                }
+            }
+        }
+        ASSERT_EQ(at_best, 1) << "the case must have a unique best exchange";
+        ASSERT_EQ(best_s, c.s);
+        ASSERT_EQ(best_u, c.u);
+        const std::int64_t start_value = localBestSol;
+        globalBestSol = MAX_INT;
+        clear_node_weights();
+        seed_random(1);
+        local_optimal_exploring_SWAP(1);
+        if (!c.improves) {
+            // one pass: s moved first, u right after it; their ages are 1 and 0, all others 2
+            for (std::int64_t v = 0; v < nbNodes; v++) {
+                EXPECT_EQ(node_age(v), v == c.s ? 1 : v == c.u ? 0 : 2) << "vertex " << v;
+            }
+        }
+        if (c.improves) {
+            // the best is kept right after the exchange (the next pass finds nothing better)
+            Members after = c.start;
+            after[c.s] = 1;
+            after[c.u] = 0;
+            EXPECT_EQ(current_members(), after);
+            EXPECT_EQ(localBestSol, best);
+        } else {
+            EXPECT_EQ(current_members(), c.start);
+            EXPECT_EQ(localBestSol, start_value);
+        }
+        free_memory();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tabu phase. The plain rendering makes its moves with the state's own moves, so that the
+// boundary list keeps its stored order, but evaluates every candidate from scratch and applies
+// every rule of the phase itself.
+
+struct TabuOutcome {
+    Members best_members;
+    std::int64_t best;
+    std::vector<std::int32_t> tenure;
+};
+
+struct TabuCounts {
+    int aspirations = 0;         // a tabu candidate taken because it beats sol and the run best
+    int refused_by_run_best = 0; // one that beats sol but not the run best, left for a free one
+    int refused_by_sol = 0;      // one that beats the run best and the free best, but not sol
+    int only_tabu = 0;           // no free candidate: the best tabu one is taken
+};
+
+// 10 times the largest power of two dividing p + 1.
+std::int32_t tenure_factor(std::int32_t p) {
+    std::int32_t f = 10;
+    for (std::int32_t q = p + 1; q % 2 == 0; q /= 2) {
+        f *= 2;
+    }
+    return f;
+}
+
+TabuOutcome plain_tabu_phase(std::int64_t sol, std::int64_t run_best, TabuCounts &counts) {
+    Members set = current_members();
+    TabuOutcome out{set, sol, std::vector<std::int32_t>((size_t)nbNodes, 0)};
+    const std::int32_t p_interval = D / 15;
+    std::int32_t p = 0, t = 0, iter = 0;
+    while (iter < D) {
+        Ties<std::int64_t> free_ties, tabu_ties;
+        for (std::int64_t i = 0; i < sizeCut; i++) {
+            const std::int64_t v = setCut[i];
+            if (!can_flip(set, v)) {
+                continue;
+            }
+            const std::int64_t value = objective_after_flip(set, v);
+            (out.tenure[v] > iter ? tabu_ties : free_ties).offer(value, v);
+        }
+        if (free_ties.entries.empty() && tabu_ties.entries.empty()) {
+            break; // no vertex can move
+        }
+        const bool tabu_beats_sol = !tabu_ties.entries.empty() && tabu_ties.best < sol;
+        const bool aspiration = tabu_beats_sol && tabu_ties.best < run_best;
+        if (!free_ties.entries.empty()) {
+            counts.aspirations += aspiration ? 1 : 0;
+            counts.refused_by_run_best += tabu_beats_sol && !aspiration ? 1 : 0;
+            counts.refused_by_sol += !tabu_ties.entries.empty() && !tabu_beats_sol &&
+                                             tabu_ties.best < run_best &&
+                                             tabu_ties.best < free_ties.best
+                                         ? 1
+                                         : 0;
+        } else {
+            counts.only_tabu++;
+        }
+        const Ties<std::int64_t> &chosen =
+            aspiration || free_ties.entries.empty() ? tabu_ties : free_ties;
+        const std::int64_t v = chosen.draw();
+        sol = chosen.best;
+        if (set[v] == 1) {
+            move_node_to_S(set.data(), v);
+        } else {
+            move_node_to_VS(set.data(), v);
+        }
+        EXPECT_EQ(objective_of(set), sol);
+        out.tenure[v] = iter + alfa * tenure_factor(p);
+        if (++t > p_interval) {
+            p = (p + 1) % 15;
+            t = 0;
+        }
+        if (sol < out.best) {
+            out.best = sol;
+            out.best_members = set;
+            iter = 0;
+        } else {
+            iter++;
+        }
+    }
+    return out;
+}
+
+TEST_F(TabuRules, TabuPhaseFollowsEveryRuleOfThePhase) {
+    std::mt19937_64 gen(702);
+    TabuCounts counts;
+    for (int round = 0; round < 400; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        load_random_graph(gen);
+        const Members start = random_members(gen, gen() % 8 == 0);
+        alfa = (std::int32_t)(gen() % 4);
+        D = (std::int32_t)(gen() % 40);
+        const unsigned draw_seed = (unsigned)(gen() % 100000);
+        start_from(start);
+        const RunBest before = random_run_best(gen, start, localBestSol);
+        set_run_best(before);
+
+        seed_random(draw_seed);
+        const TabuOutcome expected = plain_tabu_phase(localBestSol, globalBestSol, counts);
+        const int expected_next = next_draw();
+
+        start_from(start);
+        seed_random(draw_seed);
+        cut_neighboring_tabu_search();
+        EXPECT_EQ(next_draw(), expected_next);
+        EXPECT_EQ(current_members(), expected.best_members);
+        EXPECT_EQ(localBestSol, expected.best);
+        std::vector<std::int32_t> tenures;
+        for (std::int64_t v = 0; v < nbNodes; v++) {
+            tenures.push_back(tabu_tenure(v));
+        }
+        EXPECT_EQ(tenures, expected.tenure);
+        expect_run_best(before); // the phase leaves the run's best to its caller
+        free_memory();
+    }
+    // every branch of the choice was taken at least once above
+    EXPECT_GT(counts.aspirations, 0);
+    EXPECT_GT(counts.refused_by_run_best, 0);
+    EXPECT_GT(counts.refused_by_sol, 0);
+    EXPECT_GT(counts.only_tabu, 0);
+}
+
+// Aspiration on the two triangles, from the optimum S = {0, 1, 2}, with two moves: the first
+// moves 2 or 3 (conductance 1/2) and makes it tabu; the second finds that moving it back (1/7)
+// beats sol. Taken, it gets a second tenure and is the only vertex with one; refused, another
+// vertex moves and two vertices hold tenures.
+TEST_F(TabuRules, AspirationNeedsToBeatTheSolutionAndTheRunsBest) {
+    struct Case {
+        const char *name;
+        std::int64_t run_best; // globalBestSol during the phase
+        int tenured;           // vertices with a tenure after the phase
+    } cases[] = {
+        {"beats sol and the run's best: taken", MAX_INT, 1},
+        {"beats the run's best by one: taken", 1428571429, 1},
+        {"equals the run's best: not taken", 1428571428, 2},
+        {"beats only sol: not taken", 1000000000, 2},
+    };
+    load_graph_text("6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n");
+    alfa = 100;
+    D = 2;
+    for (const Case &c : cases) {
+        for (unsigned draw_seed : {1u, 2u, 3u, 4u}) {
+            SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(draw_seed));
+            start_from({0, 0, 0, 1, 1, 1});
+            ASSERT_EQ(localBestSol, 1428571428);
+            globalBestSol = c.run_best;
+            seed_random(draw_seed);
+            cut_neighboring_tabu_search();
+            int tenured = 0;
+            std::int32_t longest = 0;
+            for (std::int64_t v = 0; v < nbNodes; v++) {
+                tenured += tabu_tenure(v) > 0 ? 1 : 0;
+                longest = std::max(longest, tabu_tenure(v));
+            }
+            EXPECT_EQ(tenured, c.tenured);
+            // the moved-back vertex's second tenure: iter 1 + 100 x 20 (the second period)
+            EXPECT_EQ(longest, 2001);
+            EXPECT_EQ(current_members(), (Members{0, 0, 0, 1, 1, 1}));
+            EXPECT_EQ(localBestSol, 1428571428);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The ADD exploration: L sampled vertices, oldest first, flipped one after another; after an
+// improvement the walk starts again at position 0; L flips without improvement end it.
+
+struct AddOutcome {
+    Members best_members;
+    std::int64_t best;
+    int restarts; // improvements found past position 0
+};
+
+AddOutcome plain_add(Members set, std::int64_t sol, std::int32_t strength) {
+    std::vector<std::int32_t> nod((size_t)strength), wei((size_t)strength);
+    for (std::int32_t i = 0; i < strength; i++) {
+        nod[i] = (std::int32_t)(random_draw() % (int)nbNodes);
+        wei[i] = node_age(nod[i]);
+    }
+    if (strength > 0) {
+        quick_sort(nod.data(), wei.data(), 0, strength - 1);
+    }
+    AddOutcome out{set, sol, 0};
+    std::int32_t count = 0;
+    while (count < strength) {
+        const std::int64_t v = nod[count];
+        if (can_flip(set, v)) { // a vertex that cannot move counts as a flip without improvement
+            set[v] = 1 - set[v];
+            const std::int64_t value = objective_of(set);
+            if (value < out.best) {
+                out.restarts += count > 0 ? 1 : 0;
+                out.best = value;
+                out.best_members = set;
+                count = 0;
+                continue;
+            }
+        }
+        count++;
+    }
+    return out;
+}
+
+TEST_F(TabuRules, AddExplorationFlipsTheOldestAndRestartsAfterEachImprovement) {
+    std::mt19937_64 gen(703);
+    int restarts = 0;
+    for (int round = 0; round < 300; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        load_random_graph(gen);
+        const Members start = random_members(gen, gen() % 8 == 0);
+        const std::int32_t strength = (std::int32_t)(gen() % (2 * nbNodes));
+        const unsigned draw_seed = (unsigned)(gen() % 100000);
+        start_from(start);
+        // ages as moves since the last clearing leave them
+        clear_node_weights();
+        for (int k = (int)(gen() % 20); k > 0; k--) {
+            set_node_weight((std::int64_t)(gen() % (std::uint64_t)nbNodes));
+        }
+        const RunBest before = random_run_best(gen, start, localBestSol);
+
+        seed_random(draw_seed);
+        const AddOutcome expected = plain_add(start, localBestSol, strength);
+        const int expected_next = next_draw();
+        restarts += expected.restarts;
+
+        set_run_best(before);
+        seed_random(draw_seed);
+        local_optimal_exploring_ADD(strength);
+        EXPECT_EQ(next_draw(), expected_next);
+        EXPECT_EQ(current_members(), expected.best_members);
+        EXPECT_EQ(localBestSol, expected.best);
+        expect_run_best(offered(expected.best, expected.best_members, before));
+        free_memory();
+    }
+    EXPECT_GT(restarts, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The random escaping: L vertices drawn and moved on setFlag itself; a draw of a vertex that
+// cannot move is repeated and not counted.
+
+struct EscapeOutcome {
+    Members members;
+    int redraws;
+};
+
+EscapeOutcome plain_escape(Members set, std::int32_t strength) {
+    EscapeOutcome out{set, 0};
+    for (std::int32_t count = 0; count < strength;) {
+        const std::int64_t v = random_draw() % (int)nbNodes;
+        if (!can_flip(out.members, v)) {
+            out.redraws++;
+            continue;
+        }
+        out.members[v] = 1 - out.members[v];
+        count++;
+    }
+    return out;
+}
+
+TEST_F(TabuRules, EscapingMovesExactlyLVerticesAndRedrawsUncounted) {
+    std::mt19937_64 gen(704);
+    int redraws = 0;
+    for (int round = 0; round < 300; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        load_random_graph(gen);
+        // one vertex alone in S half of the time: its draws are repeated
+        const Members start = random_members(gen, round % 2 == 0);
+        const std::int32_t strength = (std::int32_t)(gen() % 6);
+        const unsigned draw_seed = (unsigned)(gen() % 100000);
+        start_from(start);
+        const std::int64_t start_value = localBestSol;
+        const RunBest before = random_run_best(gen, start, localBestSol);
+
+        seed_random(draw_seed);
+        const EscapeOutcome expected = plain_escape(start, strength);
+        const int expected_next = next_draw();
+        redraws += expected.redraws;
+
+        set_run_best(before);
+        seed_random(draw_seed);
+        local_optimal_escaping(strength);
+        EXPECT_EQ(next_draw(), expected_next);
+        EXPECT_EQ(current_members(), expected.members);
+        EXPECT_EQ(localBestSol, strength > 0 ? objective_of(expected.members) : start_value);
+        expect_run_best(before); // the escaping never touches the run's best nor w
+        free_memory();
+    }
+    EXPECT_GT(redraws, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The greedy construction: ten constructions from a random single vertex, each step sampling
+// sizeVS positions of setVS with replacement and taking a best sample while it lowers the value.
+
+struct GreedyOutcome {
+    Members members;
+    std::int64_t best;
+    std::vector<std::string> lines;
+    bool single_vertex; // no construction moved a vertex
+};
+
+GreedyOutcome plain_greedy() {
+    GreedyOutcome out{Members((size_t)nbNodes, 1), MAX_INT, {}, false};
+    std::int64_t initial_best = MAX_INT;
+    Members initial_set, set;
+    for (int nb_sol = 0; nb_sol < 10; nb_sol++) {
+        const std::int64_t start = random_draw() % (int)nbNodes;
+        set.assign((size_t)nbNodes, 1);
+        set[start] = 0;
+        std::vector<std::int64_t> vs;
+        for (std::int64_t i = 0; i < nbNodes; i++) {
+            if (set[i] == 1) {
+                vs.push_back(i);
+            }
+        }
+        std::int64_t sol = MAX_INT; // the single-vertex start counts as MAX_INT
+        Ties<std::pair<std::int64_t, std::int64_t>> ties; // kept from step to step
+        for (;;) {
+            const size_t samples = vs.size();
+            for (size_t k = 0; k < samples; k++) {
+                const std::int64_t pos = random_draw() % (int)vs.size();
+                Members trial = set;
+                trial[vs[pos]] = 0;
+                const std::int64_t value = objective_of(trial);
+                if (value >= 0) { // a side of volume 0 is no bipartition
+                    ties.offer(value, {pos, vs[pos]});
+                }
+            }
+            if (ties.best >= sol || ties.entries.empty()) {
+                break;
+            }
+            const auto [pos, u] = ties.draw();
+            sol = ties.best;
+            vs[pos] = vs.back();
+            vs.pop_back();
+            set[u] = 0;
+            if (sol < initial_best) {
+                initial_best = sol;
+                initial_set = set;
+            }
+        }
+        char line[64];
+        snprintf(line, sizeof line, "%d - initial_best = %.10lf", nb_sol,
+                 (double)initial_best / 1e10);
+        out.lines.push_back(line);
+        if (initial_best < out.best) {
+            out.best = initial_best;
+            out.members = initial_set;
+        }
+    }
+    out.single_vertex = initial_best == MAX_INT;
+    return out;
+}
+
+TEST_F(TabuRules, GreedyConstructionTakesABestSampleWhileItLowersTheValue) {
+    std::mt19937_64 gen(705);
+    int single_vertex = 0;
+    for (int round = 0; round < 200; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round % 10 == 9) {
+            load_graph_text("6 5\n2 3 4 5 6\n1\n1\n1\n1\n1\n"); // a star: no move ever lowers 1
+        } else if (round % 10 >= 6) {
+            // symmetric graphs: later constructions reach values already seen, and only a
+            // strictly lower one replaces the kept bipartition
+            const char *symmetric[] = {
+                "8 8\n2 8\n1 3\n2 4\n3 5\n4 6\n5 7\n6 8\n7 1\n", // a cycle
+                "6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n",       // two triangles
+            };
+            load_graph_text(round % 10 == 8 ? grid_graph(3, 4) : symmetric[round % 2]);
+        } else {
+            load_random_graph(gen);
+        }
+        const unsigned draw_seed = (unsigned)(gen() % 100000);
+        start_run();
+        const std::int32_t w0 = (std::int32_t)(gen() % 3);
+        seed_random(draw_seed);
+        const GreedyOutcome expected = plain_greedy();
+        const int expected_next = next_draw();
+
+        start_run();
+        w = w0;
+        seed_random(draw_seed);
+        testing::internal::CaptureStdout();
+        generate_elite_sol();
+        const std::vector<std::string> lines = split_lines(testing::internal::GetCapturedStdout());
+        EXPECT_EQ(next_draw(), expected_next);
+        EXPECT_EQ(lines, expected.lines);
+        if (expected.single_vertex) {
+            single_vertex++;
+            EXPECT_EQ(localBestSol, MAX_INT);
+        } else {
+            EXPECT_EQ(current_members(), expected.members);
+            EXPECT_EQ(localBestSol, expected.best);
+            expect_run_best({expected.best, expected.members, 0});
+        }
+        free_memory();
+    }
+    EXPECT_GT(single_vertex, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The outer loop.
+
+std::vector<double> scriptedDraws;
+size_t drawsTaken = 0;
+
+double scripted_draw() {
+    return drawsTaken < scriptedDraws.size() ? scriptedDraws[drawsTaken++] : 0.25;
+}
+
+TEST(OuterLoopChoice, PerturbationFromStagnationAndDraws) {
+    const double e = 0.000001;
+    const double t1 = exp(-1.0 / 1000.0); // p for w = 1, T = 1000, P0 = 0.8
+    struct Case {
+        const char *name;
+        std::int32_t w, T;
+        double P0;
+        std::vector<double> draws;
+        Perturbation expected;
+        size_t draws_taken;
+    } cases[] = {
+        {"w = 0: escaping, no draw", 0, 1000, 0.8, {0.0, 0.0}, Perturbation::Escaping, 0},
+        {"w = 0 even with P0 above 1", 0, 5, 2.0, {0.0, 0.0}, Perturbation::Escaping, 0},
+        {"k below p, l below 0.5: ADD", 1, 1000, 0.8, {0.5, 0.3}, Perturbation::ExploringAdd, 2},
+        {"k below p, l above 0.5: SWAP", 1, 1000, 0.8, {0.5, 0.7}, Perturbation::ExploringSwap, 2},
+        {"l = 0.5 is ADD", 1, 1000, 0.8, {0.5, 0.5}, Perturbation::ExploringAdd, 2},
+        {"l within EPSILON above 0.5 is ADD",
+         1,
+         1000,
+         0.8,
+         {0.5, 0.5 + e / 2},
+         Perturbation::ExploringAdd,
+         2},
+        {"l EPSILON above 0.5 is SWAP",
+         1,
+         1000,
+         0.8,
+         {0.5, 0.5 + 2 * e},
+         Perturbation::ExploringSwap,
+         2},
+        {"k above p: escaping, no l", 1, 1000, 0.8, {t1 + 2 * e, 0.0}, Perturbation::Escaping, 1},
+        {"k within EPSILON above p is directed",
+         1,
+         1000,
+         0.8,
+         {t1 + e / 2, 0.9},
+         Perturbation::ExploringSwap,
+         2},
+        // w = 300: exp(-0.3) = 0.74 is below P0, so p = P0
+        {"p = P0 when exp(-w/T) is below it: k 0.79",
+         300,
+         1000,
+         0.8,
+         {0.79, 0.1},
+         Perturbation::ExploringAdd,
+         2},
+        {"p = P0 when exp(-w/T) is below it: k 0.81",
+         300,
+         1000,
+         0.8,
+         {0.81, 0.1},
+         Perturbation::Escaping,
+         1},
+        // w = 100: exp(-0.1) = 0.905 is above P0, so p = 0.905
+        {"p = exp(-w/T) above P0: k 0.9",
+         100,
+         1000,
+         0.8,
+         {0.9, 0.9},
+         Perturbation::ExploringSwap,
+         2},
+        {"p = exp(-w/T) above P0: k 0.91", 100, 1000, 0.8, {0.91, 0.9}, Perturbation::Escaping, 1},
+        {"P0 = 1: every draw directed", 5, 2, 1.0, {1.0, 0.2}, Perturbation::ExploringAdd, 2},
+        {"P0 below 0 and w = T: p = exp(-1)",
+         3,
+         3,
+         -1.0,
+         {0.36, 0.6},
+         Perturbation::ExploringSwap,
+         2},
+        {"P0 below 0 and w = T: k above exp(-1)",
+         3,
+         3,
+         -1.0,
+         {0.37, 0.6},
+         Perturbation::Escaping,
+         1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        scriptedDraws = c.draws;
+        drawsTaken = 0;
+        EXPECT_EQ(choose_perturbation(c.w, c.T, c.P0, scripted_draw), c.expected);
+        EXPECT_EQ(drawsTaken, c.draws_taken);
+    }
+}
+
+TEST(OuterLoopStrength, GrowsWhileThePhaseRepeatsItsPredecessorAndResetsOtherwise) {
+    struct Case {
+        const char *name;
+        std::int32_t strength;
+        std::int64_t phase_best, previous_best;
+        std::int32_t initial, expected;
+    } cases[] = {
+        {"same value: one more", 7, 500, 500, 3, 8},
+        {"same value from 0", 0, 500, 500, 0, 1},
+        {"same value at MAX_INT", 4, MAX_INT, MAX_INT, 2, 5},
+        {"better value: reset", 9, 400, 500, 3, 3},
+        {"worse value: reset", 9, 600, 500, 3, 3},
+        {"reset to 0", 9, 600, 500, 0, 0},
+        {"saturated, not overflowing", INT32_MAX, 500, 500, 3, INT32_MAX},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(next_strength(c.strength, c.phase_best, c.previous_best, c.initial), c.expected);
+    }
+}
+
+// record_run_best: a strict improvement records value, time and membership and clears w; an
+// equal or worse value only counts a stagnation.
+TEST_F(TabuRules, RunBestIsRecordedOnlyOnAStrictImprovement) {
+    load_graph_text("6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n");
+    const Members optimum = {0, 0, 0, 1, 1, 1};
+    const Members poor = {0, 1, 1, 1, 1, 1};
+    struct Case {
+        const char *name;
+        Members current;
+        RunBest before;
+        bool records;
+    } cases[] = {
+        {"first best of the run", optimum, {MAX_INT, poor, 4}, true},
+        {"better than the run's best", optimum, {1428571429, poor, 2}, true},
+        {"equal to the run's best", optimum, {1428571428, poor, 2}, false},
+        {"worse than the run's best", poor, {1428571428, optimum, 0}, false},
+    };
+    use_scripted_clock(1000000); // 1 ms per reading
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        start_from(c.current);
+        set_run_best(c.before);
+        globalTime = -1.0;
+        record_run_best();
+        if (c.records) {
+            expect_run_best({localBestSol, c.current, 0});
+            EXPECT_DOUBLE_EQ(globalTime, 0.001); // the reading right after startTime
+        } else {
+            expect_run_best({c.before.best, c.before.members, c.before.w + 1});
+            EXPECT_EQ(globalTime, -1.0);
+        }
+    }
+}
+
+// One iteration of the outer loop (the scripted clock ends the run after it): the strength is
+// compared with the start's value for the first phase, w counts the phase and then the
+// perturbation, and returns to 0 once it exceeds T.
+TEST_F(TabuRules, OneIterationOfTheOuterLoop) {
+    load_graph_text("6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n");
+    const Members optimum = {0, 0, 0, 1, 1, 1}; // no phase or exploration improves on it
+    struct Case {
+        const char *name;
+        std::int64_t start_sol_offset; // start_sol = the optimum's value + offset
+        std::int64_t run_best;         // globalBestSol before the phase
+        std::int32_t w0, T;
+        double P0;
+        std::int32_t expected_L, expected_w;
+    } cases[] = {
+        // L0 = 0.5: the initial strength is 3
+        {"phase equals the start: L + 1", 0, 1428571428, 0, 1000, 2.0, 4, 1 + 1},
+        {"phase differs from the start: L reset", 1, 1428571428, 0, 1000, 2.0, 3, 1 + 1},
+        {"improving phase: w = 0, escaping", 0, MAX_INT, 5, 1000, 2.0, 4, 0},
+        {"non-improving, w within T: directed adds one", 0, 1428571428, 1, 2, 2.0, 4, 2 + 1},
+        {"non-improving, w above T: 0, escaping", 0, 1428571428, 2, 2, 2.0, 4, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        D = 5;
+        L0 = 0.5;
+        T = c.T;
+        P0 = c.P0;
+        runTime = 1;
+        start_from(optimum);
+        // 0.6 s per reading: the loop's first test passes, the first move of the phase ends it
+        use_scripted_clock(600000000);
+        read_run_clock(&startTime);
+        globalBestSol = c.run_best;
+        std::copy(optimum.begin(), optimum.end(), globalsetFlag);
+        w = c.w0;
+        L = initial_strength(); // as start_run leaves it
+        seed_random(9);
+        search_until_time_limit(localBestSol + c.start_sol_offset);
+        EXPECT_EQ(L, c.expected_L);
+        EXPECT_EQ(w, c.expected_w);
+        for (std::int64_t v = 0; v < nbNodes; v++) {
+            EXPECT_EQ(node_age(v), 0) << "the ages are cleared after the perturbation";
+        }
+        EXPECT_EQ(globalBestSol, 1428571428);
+        expect_run_best_consistent();
+    }
+}
+
+// Two iterations without tabu moves (D = 0) and with directed perturbations that cannot leave
+// the optimum: the second phase's best equals the first's, not the start's value, and the
+// strength grows from the reset value (0 with L0 = 0) to 1.
+TEST_F(TabuRules, StrengthComparesEachPhaseWithThePreviousOne) {
+    load_graph_text("6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n");
+    const Members optimum = {0, 0, 0, 1, 1, 1};
+    D = 0;
+    L0 = 0.0;
+    T = 1000;
+    P0 = 2.0; // every perturbation with w > 0 is directed
+    runTime = 1;
+    start_from(optimum);
+    // 0.3 s per reading: the loop's tests at 0.3 and 0.6 pass, the second exploration's flip or
+    // pass reads 0.9, and the test at 1.2 ends the run
+    use_scripted_clock(300000000);
+    read_run_clock(&startTime);
+    globalBestSol = localBestSol;
+    std::copy(optimum.begin(), optimum.end(), globalsetFlag);
+    w = 0;
+    L = initial_strength();
+    seed_random(5);
+    search_until_time_limit(localBestSol + 1);
+    EXPECT_EQ(clock_readings(), 5);
+    EXPECT_EQ(L, 1);
+    EXPECT_EQ(w, 4); // two phases and two explorations without improvement
+    EXPECT_EQ(current_members(), optimum);
+}
+
+} // namespace
