@@ -82,25 +82,12 @@ local_random() { # n window seed: a path plus random chords to the next window v
         for (v = 0; v < n; v++) print substr(adj[v], 2)
     }'
 }
-ring_of_cliques() { # k s
-    awk -v k="$1" -v s="$2" 'BEGIN {
-        n = k * s; m = k * s * (s - 1) / 2 + k
-        print n, m
-        for (v = 0; v < n; v++) {
-            c = int(v / s); line = ""
-            for (u = c * s; u < (c + 1) * s; u++) if (u != v) line = line " " (u + 1)
-            if (v % s == 0) line = line " " ((c + k - 1) % k * s + s - 1 + 1)
-            if (v % s == s - 1) line = line " " ((c + 1) % k * s + 1)
-            print substr(line, 2)
-        }
-    }'
-}
 
 grid 6 7 > "$work/graphs/grid6x7"
 grid 100 100 > "$work/graphs/grid100x100"
 grid 30 100 > "$work/graphs/grid30x100"
 grid 1000 100 > "$work/graphs/grid1000x100"
-ring_of_cliques 8 12 > "$work/graphs/ring8x12"
+"$here/scripts/make_graph.sh" 8 12 > "$work/graphs/ring8x12"
 power_law 3000 2 11 > "$work/graphs/powerlaw3000"
 power_law 100000 2 12 > "$work/graphs/powerlaw100000"
 local_random 20000 40 13 > "$work/graphs/local20000"
