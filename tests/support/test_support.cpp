@@ -321,9 +321,13 @@ void expect_same_outputs(const Outputs &before, const std::string &dir) {
     EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
 }
 
-// A good experiment in dir, whose outputs the checks then expect to survive.
+// A good experiment in dir, whose outputs the checks then expect to survive. Seeded, since a
+// single greedy construction (kelvane with runTime 0) may end without a move for some seconds'
+// seeds, and then no partition is written.
 Outputs good_run(const ProgramUnderTest &p, const std::string &dir) {
-    RunResult r = run_program(program_path(p.name), p.args("0", "1"), dir);
+    std::vector<std::string> args = p.args("0", "1");
+    args.push_back("--seed=1");
+    RunResult r = run_program(program_path(p.name), args, dir);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     Outputs o = outputs_of(dir);
     EXPECT_EQ(split_lines(o.statistic).size(), 5u);
