@@ -14,7 +14,9 @@
 #include <unistd.h>
 
 #include "common/graph.h"
-#include "common/state.h"
+
+#include "tabu/memory.h"
+#include "tabu/state.h"
 
 #include "kelvane/memory.h"
 

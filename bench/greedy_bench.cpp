@@ -11,11 +11,12 @@
 
 #include "common/clock.h"
 #include "common/graph.h"
-#include "common/state.h"
 
-#include "tabu/greedy.h"
+#include "tabu/memory.h"
+#include "tabu/state.h"
 #include "tabu/tabu.h"
 
+#include "kelvane/greedy.h"
 #include "kelvane/memory.h"
 
 namespace {

@@ -19,8 +19,9 @@
 
 #include "common/clock.h"
 #include "common/graph.h"
-#include "common/state.h"
 
+#include "tabu/memory.h"
+#include "tabu/state.h"
 #include "tabu/tabu.h"
 
 #include "kelvane/memory.h"

@@ -2,6 +2,18 @@
 
 #include "common/graph.h"
 
+std::int64_t volumeS = 0;
+std::int64_t volumeVS = 0;
+std::int64_t sizeS = 0;
+std::int64_t sizeVS = 0;
+std::int64_t cG = 0;
+std::int64_t *degvtoS = nullptr;
+std::int64_t *degvtoVS = nullptr;
+std::int32_t *setFlag = nullptr;
+std::int64_t localBestSol = 0;
+std::int32_t *globalsetFlag = nullptr;
+std::int64_t globalBestSol = 0;
+
 void recount_neighbour_sides(const std::int32_t *set) {
     for (std::int64_t i = 0; i < nbNodes; i++) {
         std::int64_t to_s = 0;

@@ -1,6 +1,7 @@
-// Bipartition variables that all three programs keep under the same names. They are declared
-// here and defined once per program: by common_state in kelvane and morsund, by mollan_core in
-// mollan. Membership arrays hold 0 for a vertex of S and 1 for a vertex of VS.
+// Bipartition variables that all three programs keep under the same names, defined here once.
+// Each program's state allocates the arrays and keeps the counters: the tabu state of kelvane
+// and morsund (tabu/state.h), mollan's reduced state (mollan/state.h). Membership arrays hold 0
+// for a vertex of S and 1 for a vertex of VS.
 #pragma once
 
 #include <cstdint>

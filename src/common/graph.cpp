@@ -492,7 +492,7 @@ void free_graph() {
 }
 
 long long graph_memory_bytes() {
-    return (long long)nbNodes * 16 + (long long)adjacencyEntries * 8;
+    return (long long)nbNodes * GRAPH_BYTES_PER_VERTEX + (long long)adjacencyEntries * 8;
 }
 
 long long memory_budget_from(long long physical,

@@ -42,6 +42,9 @@ void allocate_memory();
 // The file name given to the current load_graph call, for messages about its content.
 const char *graph_file_name();
 
+// Bytes per vertex of the adjacency beside the neighbour ids: adjacLength and a list pointer.
+constexpr long long GRAPH_BYTES_PER_VERTEX = 2 * 8;
+
 // Bytes held by the adjacency arrays of the loaded graph.
 long long graph_memory_bytes();
 

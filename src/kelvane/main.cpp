@@ -3,11 +3,11 @@
 #include "common/fatal.h"
 #include "common/options.h"
 #include "common/record.h"
-#include "common/state.h"
 
-#include "tabu/greedy.h"
+#include "tabu/memory.h"
 #include "tabu/tabu.h"
 
+#include "kelvane/greedy.h"
 #include "kelvane/memory.h"
 
 namespace {

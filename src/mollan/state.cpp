@@ -11,18 +11,6 @@
 #include "mollan/boundary_sorted.h"
 #include "mollan/class_buckets.h"
 
-std::int64_t volumeS = 0;
-std::int64_t volumeVS = 0;
-std::int64_t sizeS = 0;
-std::int64_t sizeVS = 0;
-std::int64_t cG = 0;
-std::int64_t *degvtoS = nullptr;
-std::int64_t *degvtoVS = nullptr;
-std::int32_t *setFlag = nullptr;
-std::int64_t localBestSol = 0;
-std::int32_t *globalsetFlag = nullptr;
-std::int64_t globalBestSol = 0;
-
 std::int32_t **popPool = nullptr;
 std::int64_t *popSol = nullptr;
 double ps = 0.0;

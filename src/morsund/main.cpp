@@ -5,8 +5,8 @@
 #include "common/fatal.h"
 #include "common/options.h"
 #include "common/record.h"
-#include "common/state.h"
 
+#include "tabu/memory.h"
 #include "tabu/tabu.h"
 
 #include "morsund/memory.h"

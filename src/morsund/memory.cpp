@@ -3,10 +3,8 @@
 
 #include <cstdlib>
 
-#include "common/graph.h"
-#include "common/state.h"
-
-#include "tabu/strength_budget.h"
+#include "tabu/memory.h"
+#include "tabu/state.h"
 
 #include "morsund/metis_start.h"
 
@@ -15,14 +13,12 @@ const char *const initializeVolumeError = "Error sol in initialize()1\n";
 const char *const initializeSolError = "Error sol in initialize()2\n";
 
 void allocate_memory() {
-    check_strength_memory();
-    allocate_partition_state();
+    allocate_search_memory();
 }
 
 void free_memory() {
     free(metisFlag);
     metisFlag = nullptr;
     metisBestSol = 0;
-    release_partition_state();
-    free_graph();
+    free_search_memory();
 }

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "common/graph.h"
-#include "common/state.h"
 
+#include "tabu/state.h"
 #include "tabu/tabu.h"
 
 #include "morsund/metis_start.h"

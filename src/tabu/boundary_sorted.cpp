@@ -6,7 +6,8 @@
 
 #include "common/fatal.h"
 #include "common/graph.h"
-#include "common/state.h"
+
+#include "tabu/state.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
-#include "common/state.h"
-
+#include "tabu/state.h"
 #include "tabu/tabu.h"
 
 void (*componentEndCheck)() = nullptr;

@@ -2,8 +2,8 @@
 
 #include "common/clock.h"
 #include "common/graph.h"
-#include "common/state.h"
 
+#include "tabu/state.h"
 #include "tabu/tabu.h"
 
 void local_optimal_escaping(const std::int32_t &strength) {

@@ -2,10 +2,10 @@
 
 #include "common/clock.h"
 #include "common/graph.h"
-#include "common/move_journal.h"
-#include "common/state.h"
 
 #include "tabu/boundary_sorted.h"
+#include "tabu/move_journal.h"
+#include "tabu/state.h"
 #include "tabu/tabu.h"
 
 namespace {

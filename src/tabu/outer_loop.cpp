@@ -5,8 +5,8 @@
 #include "common/clock.h"
 #include "common/experiment.h"
 #include "common/graph.h"
-#include "common/state.h"
 
+#include "tabu/state.h"
 #include "tabu/tabu.h"
 
 std::int32_t alfa = 0;
@@ -27,13 +27,17 @@ void parse_search_parameters(char *const *args) {
     P0 = parse_double_argument("P0", args[6], -1e300);
 }
 
+void take_run_best() {
+    globalBestSol = localBestSol;
+    globalTime = diff_time(startTime);
+    trace_run_best();
+    copy_run_best_membership();
+    w = 0;
+}
+
 void record_run_best() {
     if (localBestSol < globalBestSol) {
-        globalBestSol = localBestSol;
-        globalTime = diff_time(startTime);
-        trace_run_best();
-        copy_run_best_membership();
-        w = 0;
+        take_run_best();
     } else {
         w += 1;
     }

@@ -24,6 +24,10 @@ extern std::int32_t L; // perturbation strength
 // records globalBestSol, globalTime and globalsetFlag and sets w to 0; otherwise w += 1.
 void record_run_best();
 
+// The run's best becomes localBestSol / setFlag whatever it was (globalBestSol, globalTime,
+// globalsetFlag, w = 0): the recording step of record_run_best, which alone writes these.
+void take_run_best();
+
 // Ends a tabu phase or an exploration once its journal has taken setFlag back to the component's
 // best: puts the boundary into the increasing order of a rebuild (also when nothing was undone),
 // verifies localBestSol against the counters (initialize's failure on a mismatch) and runs

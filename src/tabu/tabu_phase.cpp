@@ -1,8 +1,8 @@
 #include "common/clock.h"
 #include "common/graph.h"
-#include "common/move_journal.h"
-#include "common/state.h"
 
+#include "tabu/move_journal.h"
+#include "tabu/state.h"
 #include "tabu/tabu.h"
 
 namespace {

@@ -17,7 +17,8 @@
 #include "common/fatal.h"
 #include "common/graph.h"
 #include "common/input_file.h"
-#include "common/state.h"
+
+#include "tabu/state.h"
 
 #include "kelvane/memory.h"
 #include "support/plain_graph_reader.h"

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "common/graph.h"
-#include "common/state.h"
+
+#include "tabu/state.h"
 
 #include "morsund/memory.h"
 #include "morsund/metis_start.h"

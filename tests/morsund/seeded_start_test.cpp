@@ -8,8 +8,8 @@
 
 #include "common/clock.h"
 #include "common/graph.h"
-#include "common/state.h"
 
+#include "tabu/state.h"
 #include "tabu/tabu.h"
 
 #include "morsund/memory.h"

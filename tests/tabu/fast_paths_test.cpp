@@ -17,13 +17,13 @@
 
 #include "common/clock.h"
 #include "common/graph.h"
-#include "common/move_journal.h"
-#include "common/state.h"
 
 #include "tabu/boundary_sorted.h"
-#include "tabu/greedy.h"
+#include "tabu/move_journal.h"
+#include "tabu/state.h"
 #include "tabu/tabu.h"
 
+#include "kelvane/greedy.h"
 #include "kelvane/memory.h"
 #include "reference/reference_graphs.h"
 #include "support/test_support.h"

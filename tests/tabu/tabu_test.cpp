@@ -10,11 +10,11 @@
 
 #include "common/clock.h"
 #include "common/graph.h"
-#include "common/state.h"
 
-#include "tabu/greedy.h"
+#include "tabu/state.h"
 #include "tabu/tabu.h"
 
+#include "kelvane/greedy.h"
 #include "kelvane/memory.h"
 #include "support/test_support.h"
 

@@ -6,7 +6,8 @@
 
 #include "common/fatal.h"
 #include "common/graph.h"
-#include "common/state.h"
+
+#include "tabu/state.h"
 
 void check_sol(const std::int32_t *set, const std::int64_t &sol) {
     std::int64_t volumeS_check = 0;

@@ -76,9 +76,10 @@ inline void set_node_weight(const std::int64_t &v) {
     moveStamp[v] = moveCounter;
 }
 
-// Allocates the per-vertex arrays of the state (none cleared, ages at 0); releases them.
+// Allocates the per-vertex arrays of the state (none cleared, ages at 0); releases them. The
+// move journal is allocated beside them (allocate_search_memory).
 void allocate_partition_state();
-void release_partition_state();
+void free_partition_state();
 
 // Rebuilds every counter, setVS and the boundary set from set. Ends the process when a side has
 // volume 0 (initializeVolumeError). A rebuild of setFlag itself stands for a setFlag written
@@ -145,6 +146,3 @@ inline void cut_set_remove(std::int64_t x) {
 
 // Debugging validator of the whole state against a recomputation from set; on no program path.
 void check_sol(const std::int32_t *set, const std::int64_t &sol);
-
-// The graph reader of kelvane and morsund: 64-bit ids.
-void read_graph(const char *filename);

@@ -1,4 +1,4 @@
-#include "common/state.h"
+#include "tabu/state.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,19 +8,6 @@
 
 #include "common/fatal.h"
 #include "common/graph.h"
-#include "common/move_journal.h"
-
-std::int64_t volumeS = 0;
-std::int64_t volumeVS = 0;
-std::int64_t sizeS = 0;
-std::int64_t sizeVS = 0;
-std::int64_t cG = 0;
-std::int64_t *degvtoS = nullptr;
-std::int64_t *degvtoVS = nullptr;
-std::int32_t *setFlag = nullptr;
-std::int64_t localBestSol = 0;
-std::int32_t *globalsetFlag = nullptr;
-std::int64_t globalBestSol = 0;
 
 std::int64_t *setCut = nullptr;
 std::int64_t *posCut = nullptr;
@@ -53,13 +40,6 @@ inline void note_setflag_change(const std::int32_t *set, std::int64_t v) {
 }
 
 } // namespace
-
-void read_graph(const char *filename) {
-    // per vertex: the graph (16), two membership arrays (8), six 64-bit arrays (48), tenures
-    // (8), the two journals of half the vertices each (8) and morsund's METIS partition (4)
-    static const GraphReadMode mode = {64, "Error in read_graph()-1\n", 92};
-    load_graph(filename, mode);
-}
 
 std::int64_t journal_capacity() {
     return MAX(nbNodes / 2, (std::int64_t)2);
@@ -98,7 +78,6 @@ void allocate_partition_state() {
     moveStamp = state_array<std::int64_t>(nbNodes, "weiNodes");
     tabuTenure = state_array<std::int64_t>(nbNodes, "tabuTenure");
     changedSinceCopy = checked_alloc<std::int64_t>(journal_capacity(), "globalsetFlag");
-    allocate_move_journal();
     for (std::int64_t i = 0; i < nbNodes; i++) {
         moveStamp[i] = 0;
         tabuTenure[i] = 0;
@@ -110,7 +89,7 @@ void allocate_partition_state() {
     copyWholeRunBest = true;
 }
 
-void release_partition_state() {
+void free_partition_state() {
     free(setFlag);
     free(globalsetFlag);
     free(degvtoS);
@@ -121,7 +100,6 @@ void release_partition_state() {
     free(moveStamp);
     free(tabuTenure);
     free(changedSinceCopy);
-    release_move_journal();
     setFlag = nullptr;
     globalsetFlag = nullptr;
     degvtoS = nullptr;

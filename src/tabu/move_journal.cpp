@@ -1,11 +1,12 @@
-#include "common/move_journal.h"
+#include "tabu/move_journal.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "common/fatal.h"
 #include "common/graph.h"
-#include "common/state.h"
+
+#include "tabu/state.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void allocate_move_journal() {
     moveJournalSize = 0;
 }
 
-void release_move_journal() {
+void free_move_journal() {
     forget_membership();
     free(moveJournal);
     moveJournal = nullptr;

@@ -11,7 +11,8 @@
 #include "common/clock.h"
 #include "common/graph.h"
 #include "common/result_check.h"
-#include "common/state.h"
+
+#include "tabu/state.h"
 
 #include "kelvane/memory.h"
 #include "support/test_support.h"

@@ -1,4 +1,4 @@
-#include "tabu/greedy.h"
+#include "kelvane/greedy.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,8 +7,8 @@
 #include "common/clock.h"
 #include "common/fatal.h"
 #include "common/graph.h"
-#include "common/state.h"
 
+#include "tabu/state.h"
 #include "tabu/tabu.h"
 
 namespace {
@@ -124,11 +124,9 @@ void take_single_vertex_start(const std::int32_t *last_start) {
     }
     const std::int64_t d = adjacLength[chosen];
     localBestSol = objective_value(d, d, total - d);
-    globalBestSol = localBestSol;
-    globalTime = diff_time(startTime);
-    trace_run_best();
-    memcpy(globalsetFlag, setFlag, (size_t)nbNodes * 4);
-    w = 0;
+    // its conductance may be 1, no better than the run's best of MAX_INT: taken all the same
+    note_setflag_rewritten();
+    take_run_best();
 }
 
 } // namespace

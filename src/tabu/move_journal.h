@@ -6,9 +6,10 @@
 
 #include <cstdint>
 
-// Allocates (journal_capacity() entries) and releases the journal; with the state's arrays.
+// Allocates (journal_capacity() entries) and releases the journal; with the state's arrays
+// (allocate_search_memory, free_search_memory).
 void allocate_move_journal();
-void release_move_journal();
+void free_move_journal();
 
 // Starts an empty journal: the current setFlag is the mark.
 void move_journal_start();

@@ -9,10 +9,10 @@
 
 #include "common/clock.h"
 #include "common/graph.h"
-#include "common/state.h"
 
-#include "tabu/greedy.h"
+#include "tabu/state.h"
 
+#include "kelvane/greedy.h"
 #include "kelvane/memory.h"
 #include "reference/reference_graphs.h"
 #include "support/test_support.h"
