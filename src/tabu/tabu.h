@@ -5,28 +5,11 @@
 
 #include <cstdint>
 
-// Run parameters, set once by main from the command line (parse_search_parameters)
-extern std::int32_t alfa; // tabu tenure multiplier
-extern std::int32_t D;    // consecutive non-improving moves that end a tabu phase
-extern std::int32_t T;    // stagnation threshold of the outer loop
-extern double L0;         // perturbation strength as a fraction of nbNodes
-extern double P0;         // lower bound of the probability of a directed perturbation
+#include "tabu/run_best.h"
+#include "tabu/search_parameters.h"
 
-// Sets runTime, nbRepeat, alfa, D, T, L0 and P0 from the seven arguments args[0 .. 6], in this
-// order, each converted strictly (nbRepeat at least 1, L0 not negative).
-void parse_search_parameters(char *const *args);
-
-// Outer-loop counters of the current run
-extern std::int32_t w; // non-improving events since the run's best last improved
-extern std::int32_t L; // perturbation strength
-
-// The fixed way to offer localBestSol / setFlag to the run's best: on a strict improvement
-// records globalBestSol, globalTime and globalsetFlag and sets w to 0; otherwise w += 1.
-void record_run_best();
-
-// The run's best becomes localBestSol / setFlag whatever it was (globalBestSol, globalTime,
-// globalsetFlag, w = 0): the recording step of record_run_best, which alone writes these.
-void take_run_best();
+// Outer-loop counter of the current run: the perturbation strength
+extern std::int32_t L;
 
 // Ends a tabu phase or an exploration once its journal has taken setFlag back to the component's
 // best: puts the boundary into the increasing order of a rebuild (also when nothing was undone),
@@ -59,9 +42,6 @@ void local_optimal_exploring_SWAP(const std::int32_t &strength);
 
 // Moves L random vertices on setFlag itself; localBestSol becomes the perturbed objective.
 void local_optimal_escaping(const std::int32_t &strength);
-
-// nbNodes x L0 truncated to a 32-bit strength (saturated instead of overflowing).
-std::int32_t initial_strength();
 
 // The perturbation that follows a tabu phase.
 enum class Perturbation { Escaping, ExploringAdd, ExploringSwap };

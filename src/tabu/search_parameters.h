@@ -1,0 +1,17 @@
+// The search parameters of kelvane and morsund, set once per invocation from the command line.
+#pragma once
+
+#include <cstdint>
+
+extern std::int32_t alfa; // tabu tenure multiplier
+extern std::int32_t D;    // consecutive non-improving moves that end a tabu phase
+extern std::int32_t T;    // stagnation threshold of the outer loop
+extern double L0;         // perturbation strength as a fraction of nbNodes
+extern double P0;         // lower bound of the probability of a directed perturbation
+
+// Sets runTime, nbRepeat, alfa, D, T, L0 and P0 from the seven arguments args[0 .. 6], in this
+// order, each converted strictly (nbRepeat at least 1, L0 not negative).
+void parse_search_parameters(char *const *args);
+
+// nbNodes x L0 truncated to a 32-bit strength (saturated instead of overflowing).
+std::int32_t initial_strength();
