@@ -11,8 +11,7 @@
 
 #include "common/fatal.h"
 #include "common/graph.h"
-
-#include "morsund/metis_start.h"
+#include "common/partition_file.h"
 
 void allocate_memory() {}
 
@@ -157,15 +156,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size) {
         }
     }
 
-    metisFlag = checked_alloc<std::int32_t>(nbNodes, "metisFlag");
+    std::int32_t *membership = checked_alloc<std::int32_t>(nbNodes, "the partition");
     char *err = nullptr;
     size_t err_length = 0;
     FILE *saved_err = stderr;
     stderr = open_memstream(&err, &err_length);
     bool accepted = true;
     try {
-        parse_metis(partition.data(), (long long)partition.size(), kFile);
-        report_empty_side(kFile);
+        parse_partition_text(partition.data(), (long long)partition.size(), kFile, membership);
+        report_empty_side(kFile, membership);
     } catch (const Rejected &) {
         accepted = false;
     }
@@ -178,11 +177,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size) {
     require(got == (accepted ? expected_report : expected));
     if (accepted) {
         for (long long v = 0; v < n; v++) {
-            require(metisFlag[v] == sides[(size_t)v]);
+            require(membership[v] == sides[(size_t)v]);
         }
     }
-    free(metisFlag);
-    metisFlag = nullptr;
+    free(membership);
     free_graph();
     return 0;
 }

@@ -27,24 +27,30 @@ void recount_neighbour_sides(const std::int32_t *set) {
     }
 }
 
-void count_sides(const std::int32_t *set) {
-    volumeS = 0;
-    volumeVS = 0;
-    sizeS = 0;
-    sizeVS = 0;
-    cG = 0;
+PartitionCounts count_partition(const std::int32_t *set) {
+    PartitionCounts counts = {{0, 0}, {0, 0}, 0};
     for (std::int64_t i = 0; i < nbNodes; i++) {
         if (set[i] == 0) {
-            volumeS += adjacLength[i];
-            sizeS++;
+            counts.volume[0] += adjacLength[i];
+            counts.size[0]++;
             for (std::int64_t j = 0; j < adjacLength[i]; j++) {
                 if (set[adjacTable[i][j]] == 1) {
-                    cG++;
+                    counts.cut++;
                 }
             }
         } else {
-            volumeVS += adjacLength[i];
-            sizeVS++;
+            counts.volume[1] += adjacLength[i];
+            counts.size[1]++;
         }
     }
+    return counts;
+}
+
+void count_sides(const std::int32_t *set) {
+    const PartitionCounts counts = count_partition(set);
+    volumeS = counts.volume[0];
+    volumeVS = counts.volume[1];
+    sizeS = counts.size[0];
+    sizeVS = counts.size[1];
+    cG = counts.cut;
 }

@@ -26,9 +26,19 @@ extern std::int64_t globalBestSol;  // best objective of the current run
 // entry 0 counts toward S, any other toward VS): the neighbour-count step of every full rebuild.
 void recount_neighbour_sides(const std::int32_t *set);
 
-// Recounts volumeS, volumeVS, sizeS, sizeVS and cG from the membership array set (entry 0: S,
-// any other: VS; each cut edge counted once, from its end in S): the first step of every full
-// rebuild and of the result validator.
+// The figures of a bipartition of the loaded graph, recounted from its membership array.
+struct PartitionCounts {
+    std::int64_t size[2];   // vertices in S (0) and in VS (1)
+    std::int64_t volume[2]; // sum of adjacLength over each side
+    std::int64_t cut;       // edges between the sides
+};
+
+// The one recount of sides, volumes and cut from the membership array set (entries 0 or 1;
+// each cut edge counted once, from its end in S). Reads nothing but set and the graph.
+PartitionCounts count_partition(const std::int32_t *set);
+
+// Sets volumeS, volumeVS, sizeS, sizeVS and cG to count_partition(set): the first step of every
+// full rebuild and of the result validator.
 void count_sides(const std::int32_t *set);
 
 // Counter-level steps of the moves, shared by kelvane's and morsund's state and by mollan's.

@@ -17,6 +17,7 @@
 #include "common/graph.h"
 #include "common/options.h"
 #include "common/output_files.h"
+#include "common/partition_file.h"
 #include "common/record.h"
 
 std::int32_t nbRepeat = 0;
@@ -166,52 +167,19 @@ void write_membership(FILE *out, const std::int32_t *membership) {
     }
 }
 
-// The objective of the partition file at path when it is a bipartition of the loaded graph: n
-// lines of "0" or "1" (a carriage return allowed before each line break, the last line break
-// optional), both sides of positive volume. False for anything else, an unreadable file included.
+// The objective of the partition file at path when it is a bipartition of the loaded graph: the
+// strict form that the programs write (read_partition_strict) with both sides of positive
+// volume. False for anything else, an unreadable file included.
 bool valid_partition_objective(const std::string &path, std::int64_t &objective) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return false; // absent, or a device or FIFO that reading could block on
-    }
-    FILE *in = fopen(path.c_str(), "r");
-    if (in == nullptr) {
-        return false;
-    }
     std::vector<std::int32_t> side((size_t)nbNodes);
-    std::int64_t lines = 0;
-    bool valid = true;
-    for (;;) {
-        int c = getc(in);
-        if (c == EOF) {
-            break;
-        }
-        int next = getc(in);
-        if (next == '\r') {
-            next = getc(in);
-        }
-        if ((c != '0' && c != '1') || (next != '\n' && next != EOF) || lines == nbNodes) {
-            valid = false;
-            break;
-        }
-        side[(size_t)lines++] = c - '0';
-    }
-    fclose(in);
-    if (!valid || lines != nbNodes) {
+    if (!read_partition_strict(path.c_str(), side.data())) {
         return false;
     }
-    std::int64_t volume[2] = {0, 0};
-    std::int64_t cut = 0;
-    for (std::int64_t v = 0; v < nbNodes; v++) {
-        volume[side[(size_t)v]] += adjacLength[v];
-        for (std::int64_t j = 0; j < adjacLength[v]; j++) {
-            cut += side[(size_t)v] == 0 && side[(size_t)adjacTable[v][j]] == 1;
-        }
-    }
-    if (volume[0] == 0 || volume[1] == 0) {
+    const PartitionCounts counts = count_partition(side.data());
+    if (counts.volume[0] == 0 || counts.volume[1] == 0) {
         return false;
     }
-    objective = objective_value(cut, volume[0], volume[1]);
+    objective = objective_value(counts.cut, counts.volume[0], counts.volume[1]);
     return true;
 }
 

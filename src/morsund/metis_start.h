@@ -13,25 +13,13 @@ extern std::int32_t *metisFlag;
 // by the driver's reports after the last run.
 extern std::int64_t metisBestSol;
 
-// Reads the partition file into metisFlag; call after read_graph, before the first run. Line k
-// (from 1) gives vertex k - 1 its side by its first character alone: the rest of the line, a
-// carriage return included, is ignored, and a final line break adds no line. The file must give
-// every vertex a side: fewer lines than vertices, a line among the first nbNodes that does not
-// begin with '0' or '1' (an empty one included), a line beyond them holding anything but blanks,
-// or a carriage return followed by more text on its line (lines that end in CR only) ends the
-// process with status 255 and one line on stderr naming the file and the line. A file that
-// cannot be opened or read: "Error in read_metis()-1" and "<path>: <reason>" on stderr, status
-// 255. A side of volume 0 (no vertex, or only vertices without neighbours) is named on stderr;
-// the seeded start then ends the process at the start of the first run.
+// Reads the partition file into metisFlag by the lenient rules of partition_file.h (line k gives
+// vertex k - 1 its side by its first character); call after read_graph, before the first run. A
+// rejected file ends the process with status 255 and one line on stderr naming the file and the
+// line; one that cannot be opened or read: "Error in read_metis()-1" and "<path>: <reason>" on
+// stderr, status 255. A side of volume 0 (no vertex, or only vertices without neighbours) is
+// named on stderr; the seeded start then ends the process at the start of the first run.
 void read_metis(const char *filename);
-
-// The line rules of read_metis on text[0 .. size), reported under filename; metisFlag must hold
-// nbNodes entries.
-void parse_metis(const char *text, long long size, const char *filename);
-
-// Names on stderr the side of metisFlag that has volume 0, if one has: the seeded start will end
-// the process on it at the start of the first run. The last step of read_metis.
-void report_empty_side(const char *filename);
 
 // The start of every run, called after start_run: rebuilds the whole state from a copy of
 // metisFlag in setFlag (a side of volume 0 ends the process in the rebuild), sets localBestSol

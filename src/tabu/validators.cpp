@@ -10,21 +10,10 @@
 #include "tabu/state.h"
 
 void check_sol(const std::int32_t *set, const std::int64_t &sol) {
-    std::int64_t volumeS_check = 0;
-    std::int64_t volumeVS_check = 0;
-    std::int64_t cG_check = 0;
-    for (std::int64_t i = 0; i < nbNodes; i++) {
-        if (set[i] == 0) {
-            volumeS_check += adjacLength[i];
-            for (std::int64_t j = 0; j < adjacLength[i]; j++) {
-                if (set[adjacTable[i][j]] == 1) {
-                    cG_check++;
-                }
-            }
-        } else {
-            volumeVS_check += adjacLength[i];
-        }
-    }
+    const PartitionCounts counts = count_partition(set);
+    const std::int64_t volumeS_check = counts.volume[0];
+    const std::int64_t volumeVS_check = counts.volume[1];
+    const std::int64_t cG_check = counts.cut;
     if (volumeS != volumeS_check) {
         printf("volumeS=%lld, volumeS_check=%lld\n", (long long)volumeS, (long long)volumeS_check);
         fatal("Error volumeS in check_sol()\n");

@@ -1,6 +1,7 @@
 // conductance-eval: the figures of one bipartition of a METIS graph. The graph and the
 // partition file are read and rejected by the same rules as in the programs (the graph reader
-// and morsund's partition reader), and the conductance is the programs' fixed-point objective.
+// and the partition file's lenient rules, as morsund reads its METIS partition), and the
+// conductance is the programs' fixed-point objective.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -9,11 +10,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "common/bipartition.h"
 #include "common/defs.h"
 #include "common/fatal.h"
 #include "common/graph.h"
-
-#include "morsund/metis_start.h"
+#include "common/partition_file.h"
 
 namespace {
 
@@ -72,13 +73,16 @@ void load_graph_quietly(const char *path) {
 
 // Whether the vertices of side `side` induce a connected subgraph (breadth-first search from
 // the first of them; queue holds nbNodes entries).
-bool side_connected(std::int32_t side, std::int64_t side_size, std::int64_t *queue) {
+bool side_connected(const std::int32_t *membership,
+                    std::int32_t side,
+                    std::int64_t side_size,
+                    std::int64_t *queue) {
     std::int8_t *seen = checked_alloc<std::int8_t>(nbNodes, "the connectivity check");
     memset(seen, 0, (size_t)nbNodes);
     std::int64_t head = 0;
     std::int64_t tail = 0;
     for (std::int64_t v = 0; v < nbNodes; v++) {
-        if (metisFlag[v] == side) {
+        if (membership[v] == side) {
             queue[tail++] = v;
             seen[v] = 1;
             break;
@@ -88,7 +92,7 @@ bool side_connected(std::int32_t side, std::int64_t side_size, std::int64_t *que
         std::int64_t v = queue[head++];
         for (std::int64_t j = 0; j < adjacLength[v]; j++) {
             std::int64_t u = adjacTable[v][j];
-            if (metisFlag[u] == side && !seen[u]) {
+            if (membership[u] == side && !seen[u]) {
                 seen[u] = 1;
                 queue[tail++] = u;
             }
@@ -100,7 +104,8 @@ bool side_connected(std::int32_t side, std::int64_t side_size, std::int64_t *que
 
 } // namespace
 
-// The reader's allocation step: the evaluator keeps no per-vertex search state.
+// The reader's allocation step: the evaluator keeps no per-vertex state beside the graph; its
+// partition is read into an array of its own.
 void allocate_memory() {}
 
 int main(int argc, char **argv) {
@@ -135,23 +140,13 @@ int main(int argc, char **argv) {
     require_readable(part_path, "partition");
 
     load_graph_quietly(graph_path);
-    read_metis(part_path);
+    std::int32_t *membership = checked_alloc<std::int32_t>(nbNodes, "the partition");
+    read_partition_file(part_path, "Error in read_metis()-1\n", membership);
+    report_empty_side(part_path, membership);
 
-    std::int64_t size[2] = {0, 0};
-    std::int64_t volume[2] = {0, 0};
-    std::int64_t cut = 0; // entries v -> u with v in S and u in VS: each crossing edge once
-    std::int64_t entries = 0;
-    for (std::int64_t v = 0; v < nbNodes; v++) {
-        std::int32_t side = metisFlag[v];
-        size[side]++;
-        volume[side] += adjacLength[v];
-        entries += adjacLength[v];
-        if (side == 0) {
-            for (std::int64_t j = 0; j < adjacLength[v]; j++) {
-                cut += metisFlag[adjacTable[v][j]] == 1;
-            }
-        }
-    }
+    const PartitionCounts counts = count_partition(membership);
+    const std::int64_t *size = counts.size;
+    const std::int64_t *volume = counts.volume;
     for (int side = 0; side < 2; side++) {
         if (volume[side] == 0) {
             fatal_input(part_path, 0,
@@ -161,21 +156,22 @@ int main(int argc, char **argv) {
         }
     }
     std::int64_t *queue = checked_alloc<std::int64_t>(nbNodes, "the connectivity check");
-    bool connected[2] = {side_connected(0, size[0], queue), side_connected(1, size[1], queue)};
+    bool connected[2] = {side_connected(membership, 0, size[0], queue),
+                         side_connected(membership, 1, size[1], queue)};
     free(queue);
 
     printf("vertices %lld\n", (long long)nbNodes);
-    printf("edges %lld\n", (long long)(entries / 2));
+    printf("edges %lld\n", (long long)((volume[0] + volume[1]) / 2));
     printf("size_S %lld\n", (long long)size[0]);
     printf("size_VS %lld\n", (long long)size[1]);
     printf("volume_S %lld\n", (long long)volume[0]);
     printf("volume_VS %lld\n", (long long)volume[1]);
-    printf("cut %lld\n", (long long)cut);
-    printf("conductance %.10lf\n", (double)objective_value(cut, volume[0], volume[1]) / 1e10);
+    printf("cut %lld\n", (long long)counts.cut);
+    printf("conductance %.10lf\n",
+           (double)objective_value(counts.cut, volume[0], volume[1]) / 1e10);
     printf("connected_S %s\n", connected[0] ? "yes" : "no");
     printf("connected_VS %s\n", connected[1] ? "yes" : "no");
-    free(metisFlag);
-    metisFlag = nullptr;
+    free(membership);
     free_graph();
     if (fflush(stdout) != 0 || ferror(stdout)) {
         fprintf(stderr, "conductance-eval: write failed for standard output\n");
