@@ -19,142 +19,12 @@
 #include "common/output_files.h"
 #include "common/partition_file.h"
 #include "common/record.h"
+#include "common/statistics.h"
+#include "common/summary.h"
 
 std::int32_t nbRepeat = 0;
 
-std::int32_t parse_int_argument(const char *name, const char *text, long long minimum) {
-    char *end = nullptr;
-    errno = 0;
-    long long value = strtoll(text, &end, 10);
-    if (end == text || *end != '\0' || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
-        fprintf(stderr, "Invalid %s: '%s' is not an integer\n", name, text);
-        exit(-1);
-    }
-    if (value < minimum) {
-        fprintf(stderr, "Invalid %s: %lld is below %lld\n", name, value, minimum);
-        exit(-1);
-    }
-    return (std::int32_t)value;
-}
-
-double parse_double_argument(const char *name, const char *text, double minimum) {
-    char *end = nullptr;
-    errno = 0;
-    double value = strtod(text, &end);
-    if (end == text || *end != '\0' || errno == ERANGE || !std::isfinite(value)) {
-        fprintf(stderr, "Invalid %s: '%s' is not a number\n", name, text);
-        exit(-1);
-    }
-    if (value < minimum) {
-        fprintf(stderr, "Invalid %s: %s is below %g\n", name, text, minimum);
-        exit(-1);
-    }
-    return value;
-}
-
-ExperimentStatistics
-compute_statistics(const std::int64_t *rec_sol, const double *rec_time, std::int32_t count) {
-    ExperimentStatistics stats = {MAX_INT, 0, 0.0, 0.0, 0.0, 0};
-    for (std::int32_t i = 0; i < count; i++) {
-        stats.avgTime += rec_time[i];
-        stats.avgSol += (double)rec_sol[i];
-    }
-    stats.avgTime /= (double)count;
-    stats.avgSol /= (double)count;
-    for (std::int32_t i = 0; i < count; i++) {
-        if (rec_sol[i] < stats.bestSol) {
-            stats.bestSol = rec_sol[i];
-        }
-        if (rec_sol[i] > stats.worstSol) {
-            stats.worstSol = rec_sol[i];
-        }
-    }
-    for (std::int32_t i = 0; i < count; i++) {
-        if (rec_sol[i] == stats.bestSol) {
-            stats.successCount++;
-        }
-    }
-    for (std::int32_t i = 0; i < count; i++) {
-        stats.sd += pow((double)rec_sol[i] - stats.avgSol, 2.0);
-    }
-    stats.sd = sqrt(stats.sd / (double)count);
-    return stats;
-}
-
-double improvement_over(std::int64_t metis_sol, std::int64_t best_sol) {
-    if (metis_sol == 0) {
-        return 0.0;
-    }
-    return (double)(metis_sol - best_sol) / (double)metis_sol;
-}
-
 namespace {
-
-// printf into a string of any length
-__attribute__((format(printf, 1, 2))) std::string format_text(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    int length = vsnprintf(nullptr, 0, format, args);
-    va_end(args);
-    std::string text(length > 0 ? (size_t)length : 0, '\0');
-    if (length > 0) {
-        vsnprintf(text.data(), text.size() + 1, format, again);
-    }
-    va_end(again);
-    return text;
-}
-
-// The summary line of the statistics file (double_slash false) or of the result file.
-std::string summary_line(const char *instance_name,
-                         const ExperimentStatistics &s,
-                         const std::int64_t *metis_sol,
-                         bool double_slash) {
-    if (metis_sol == nullptr) {
-        return format_text(
-            "%s, %lld, %lld, %lf, %d(s)*%d(times), %.10lf, %.10lf, %.10lf, %lf(s), %d/%d, %lf\n",
-            instance_name, (long long)nbNodes, (long long)nbEdges, graphDensity, runTime, nbRepeat,
-            (double)s.bestSol / 1e10, (double)s.worstSol / 1e10, s.avgSol / 1e10, s.avgTime,
-            s.successCount, nbRepeat, s.sd / 1e10);
-    }
-    double improved = improvement_over(*metis_sol, s.bestSol);
-    if (double_slash) {
-        return format_text("%s, %lld, %lld, %lf, %d(s)*%d(times), %.10lf, %.10lf, %.10lf, %.10lf, "
-                           "%lf(s), %d//%d, %.6lf, %.6lf\n",
-                           instance_name, (long long)nbNodes, (long long)nbEdges, graphDensity,
-                           runTime, nbRepeat, (double)*metis_sol / 1e10, (double)s.bestSol / 1e10,
-                           (double)s.worstSol / 1e10, s.avgSol / 1e10, s.avgTime, s.successCount,
-                           nbRepeat, s.sd / 1e10, improved);
-    }
-    return format_text("%s, %lld, %lld, %lf, %d(s)*%d(times), %.10lf, %.10lf, %.10lf, %.10lf, "
-                       "%lf(s), %d/%d, %.6lf, %.6lf\n",
-                       instance_name, (long long)nbNodes, (long long)nbEdges, graphDensity, runTime,
-                       nbRepeat, (double)*metis_sol / 1e10, (double)s.bestSol / 1e10,
-                       (double)s.worstSol / 1e10, s.avgSol / 1e10, s.avgTime, s.successCount,
-                       nbRepeat, s.sd / 1e10, improved);
-}
-
-void print_console_summary(const char *instance_name,
-                           const ExperimentStatistics &s,
-                           const std::int64_t *metis_sol) {
-    printf("Instance: %s, nodes: %lld, edges: %lld, graph density: %lf\n", instance_name,
-           (long long)nbNodes, (long long)nbEdges, graphDensity);
-    if (metis_sol != nullptr) {
-        printf("The metis sol: %.10f\n", (double)*metis_sol / 1e10);
-    }
-    printf("The best sol: %.10f\n", (double)s.bestSol / 1e10);
-    printf("The average sol: %.10f\n", s.avgSol / 1e10);
-    printf("The worst sol: %.10f\n", (double)s.worstSol / 1e10);
-    printf("The hit time: %lf\n", s.avgTime);
-    printf("The success rate: %d/%d\n", s.successCount, nbRepeat);
-    if (metis_sol == nullptr) {
-        printf("The standard deviation: %lf\n", s.sd / 1e10);
-    } else {
-        printf("The standard deviation: %.6lf\n", s.sd / 1e10);
-        printf("The improved: %.6lf\n", improvement_over(*metis_sol, s.bestSol));
-    }
-}
 
 bool is_directory(const std::string &path) {
     struct stat info;
@@ -268,7 +138,8 @@ int run_experiment(const ExperimentSetup &e) {
     hold_termination_signals();
     ExperimentStatistics stats = compute_statistics(rec_sol, rec_time, nbRepeat);
     fprintf(statistic.file, "---------------------------------------------------------\n");
-    fputs(summary_line(instance_name, stats, metis_sol, false).c_str(), statistic.file);
+    fputs(summary_line(instance_name, stats, metis_sol, SummaryTarget::StatisticsFile).c_str(),
+          statistic.file);
     print_console_summary(instance_name, stats, metis_sol);
     commit_output(statistic);
 
@@ -310,7 +181,7 @@ int run_experiment(const ExperimentSetup &e) {
         appended[count++] = {recordPath, record_fd, record_line(data)};
     }
     appended[count++] = {finalResultPath, open_append(finalResultPath),
-                         summary_line(instance_name, stats, metis_sol, true)};
+                         summary_line(instance_name, stats, metis_sol, SummaryTarget::ResultFile)};
     append_all_or_nothing(appended, count);
 
     free(best_membership);

@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "common/graph.h"
-
 void (*processEndHook)(int status) = nullptr;
+
+namespace {
+
+const char *inputFile = "";
+
+} // namespace
 
 void end_process(int status) {
     if (processEndHook != nullptr) {
@@ -21,20 +25,29 @@ void fatal(const char *message) {
     end_process(-1);
 }
 
+void fatal_argument(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    vfprintf(stderr, format, args);
+    va_end(args);
+    fputc('\n', stderr);
+    end_process(-1);
+}
+
 void fatal_output_open(const char *path) {
     printf("Open failed for output %s\n", path);
-    exit(1);
+    end_process(1);
 }
 
 void fatal_output_write(const char *path) {
     printf("Write failed for output %s\n", path);
-    exit(1);
+    end_process(1);
 }
 
 void fatal_usage(const char *usage) {
     puts("\n### Input the following parameters ###");
     puts(usage);
-    exit(-1);
+    end_process(-1);
 }
 
 void fatal_input(const char *path, long long line, const char *format, ...) {
@@ -61,11 +74,14 @@ void *checked_alloc_bytes(long long count, long long size, const char *what) {
         block = malloc((size_t)count * (size_t)size);
     }
     if (block == nullptr) {
-        // names the graph whose size asked for the memory
-        const char *file = graph_file_name();
-        fprintf(stderr, "%s%sout of memory for %lld entries of %s\n", file, *file ? ": " : "",
-                count, what);
+        // names the input whose size asked for the memory
+        fprintf(stderr, "%s%sout of memory for %lld entries of %s\n", inputFile,
+                *inputFile ? ": " : "", count, what);
         end_process(-1);
     }
     return block;
+}
+
+void note_input_file(const char *name) {
+    inputFile = name;
 }

@@ -1,5 +1,5 @@
-// The programs' failure paths. Each prints its fixed text, given literally at the call site,
-// and ends the process; none returns.
+// The programs' failure paths and their one way out. Each prints its fixed text, given literally
+// at the call site, and ends the process through end_process; none returns.
 #pragma once
 
 // Ends the process with status through exit(). A harness that must survive a rejection (a fuzz
@@ -10,6 +10,9 @@ extern void (*processEndHook)(int status);
 
 // message to stderr, exit(-1): status 255
 [[noreturn]] void fatal(const char *message);
+// one line, formatted, to stderr, exit(-1): a command-line argument or option that cannot be
+// used, rejected before any file is opened
+[[noreturn]] void fatal_argument(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // "Open failed for output %s\n" to stdout, exit(1)
 [[noreturn]] void fatal_output_open(const char *path);
 // "Write failed for output %s\n" to stdout, exit(1): a full disk is a failure, never a success
@@ -20,8 +23,12 @@ extern void (*processEndHook)(int status);
 [[noreturn]] void fatal_input(const char *path, long long line, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 // checked allocation of count entries of size bytes (null for count <= 0); a failure names the
-// graph file and what was allocated, and ends the process with status 255
+// input file (note_input_file) and what was allocated, and ends the process with status 255
 void *checked_alloc_bytes(long long count, long long size, const char *what);
+
+// The input file whose size the allocations from now on serve ("" until one is named): the graph
+// reader names its file when it starts.
+void note_input_file(const char *name);
 
 // checked_alloc_bytes for count entries of type T, released with free
 template <typename T> T *checked_alloc(long long count, const char *what) {

@@ -445,12 +445,9 @@ long long read_cgroup_limit(const char *path) {
 
 } // namespace
 
-const char *graph_file_name() {
-    return currentFile;
-}
-
 void load_graph(const char *filename, const GraphReadMode &mode) {
     currentFile = filename;
+    note_input_file(filename);
     const long long budget = mode.memoryBudget > 0 ? mode.memoryBudget : memory_budget_bytes();
     const int error = open_input_file(filename, &readerInput, budget);
     if (error != 0) {
@@ -468,6 +465,7 @@ void load_graph_from_memory(const char *text,
                             const char *filename,
                             const GraphReadMode &mode) {
     currentFile = filename;
+    note_input_file(filename);
     read_text(text, size, mode);
     finish_graph();
 }

@@ -39,9 +39,6 @@ void free_graph();
 // Defined once per program; called by load_graph as its last step, when nbNodes is final.
 void allocate_memory();
 
-// The file name given to the current load_graph call, for messages about its content.
-const char *graph_file_name();
-
 // Bytes per vertex of the adjacency beside the neighbour ids: adjacLength and a list pointer.
 constexpr long long GRAPH_BYTES_PER_VERTEX = 2 * 8;
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/fatal.h"
+
 std::uint32_t seedOption = 0;
 const char *recordPath = nullptr;
 const char *tracePath = nullptr;
@@ -18,8 +20,7 @@ const char *project_version() {
 namespace {
 
 [[noreturn]] void reject_option(const std::string &message) {
-    fprintf(stderr, "%s\n", message.c_str());
-    exit(-1);
+    fatal_argument("%s", message.c_str());
 }
 
 void print_help(const ProgramDescription &program) {
@@ -46,7 +47,7 @@ void print_help(const ProgramDescription &program) {
            "Exit status: 0 every output complete; 1 an output could not be opened or written (no\n"
            "line of this experiment in ./finalResult.xlsx); 255 wrong arguments or rejected "
            "input.\n");
-    exit(0);
+    end_process(0);
 }
 
 // Whether text is a decimal number in 1..4294967295; stores it in value.
@@ -80,7 +81,7 @@ int take_options(int argc, char **argv, const ProgramDescription &program) {
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--version") == 0) {
             printf("%s %s\n", program.name, project_version());
-            exit(0);
+            end_process(0);
         }
     }
     bool seen_seed = false;

@@ -99,8 +99,9 @@ std::string record_line(const RecordData &d) {
         r += (k > 0 ? "," : "") + json_string(p.first) + ":" + p.second;
     }
     r += "},\"seedFrom\":" + json_string(seedOption != 0 ? "option" : "clock");
+    const ExperimentStatistics &s = *d.stats;
     r += ",\"runs\":[";
-    for (std::int32_t i = 0; i < nbRepeat; i++) {
+    for (std::int32_t i = 0; i < s.runs; i++) {
         r += i > 0 ? "," : "";
         r += "{\"run\":" + json_number((long long)i);
         r += ",\"seed\":" + json_number((long long)d.seeds[i]);
@@ -108,7 +109,6 @@ std::string record_line(const RecordData &d) {
         r += ",\"conductance\":" + json_string(conductance_text(d.values[i]));
         r += ",\"hitTime\":" + seconds_number(d.hitTimes[i]) + "}";
     }
-    const ExperimentStatistics &s = *d.stats;
     r += "]," + objective_field("best", s.bestSol);
     r += "," + objective_field("worst", s.worstSol);
     char text[64];

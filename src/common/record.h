@@ -8,7 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "common/experiment.h"
+#include "common/statistics.h"
+
+// A parameter of the command line as the record (--record) gives it: its name and its value as a
+// JSON number.
+using RecordedParameter = std::pair<std::string, std::string>;
 
 std::string json_number(long long value);
 std::string json_number(double value); // the shortest text that reads back as the same double
@@ -30,7 +34,7 @@ struct RecordData {
     const char *instanceName;
     const char *dataSet;
     const std::vector<RecordedParameter> *parameters;
-    const std::uint32_t *seeds; // nbRepeat entries, like the two below
+    const std::uint32_t *seeds; // stats->runs entries, like the two below
     const std::int64_t *values;
     const double *hitTimes;
     const ExperimentStatistics *stats;

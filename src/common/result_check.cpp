@@ -20,6 +20,6 @@ void check_result() {
         printf("min_sol=%.10f", (double)min_sol / 1e10);
         printf(", while globalBestSol=%.10f\n", (double)globalBestSol / 1e10);
         // A recorded best that does not belong to its bipartition is a failed run: status 255.
-        exit(-1);
+        end_process(-1);
     }
 }

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "common/record.h"
 
 extern std::int32_t alfa; // tabu tenure multiplier
 extern std::int32_t D;    // consecutive non-improving moves that end a tabu phase
@@ -15,3 +18,9 @@ void parse_search_parameters(char *const *args);
 
 // nbNodes x L0 truncated to a 32-bit strength (saturated instead of overflowing).
 std::int32_t initial_strength();
+
+// The help lines of runTime, nbRepeat, alfa, D, T, L0 and P0, in command-line order.
+const char *search_parameter_help();
+
+// runTime, nbRepeat, alfa, D, T, L0 and P0 as the record gives them, in command-line order.
+std::vector<RecordedParameter> search_parameter_record();

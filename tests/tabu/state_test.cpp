@@ -362,4 +362,10 @@ TEST(RunClock, ElapsedTimeIsTruncatedToMicroseconds) {
     runClockReader = clock_gettime;
 }
 
+TEST(Memory, ReleaseWithoutAGraphIsHarmless) {
+    free_memory();
+    EXPECT_EQ(adjacTable, nullptr);
+    EXPECT_EQ(nbNodes, 0);
+}
+
 } // namespace

@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/defs.h"
-#include "common/experiment.h"
-#include "common/graph.h"
-
-#include "kelvane/memory.h"
+#include "common/statistics.h"
 
 namespace {
 
@@ -37,12 +34,6 @@ TEST(Statistics, ImprovementOverTheMetisPartition) {
     EXPECT_EQ(improvement_over(4000000000LL, 0), 1.0);
     EXPECT_DOUBLE_EQ(improvement_over(4000000000LL, 3000000000LL), 0.25);
     EXPECT_EQ(improvement_over(0, 0), 0.0); // 0 / 0 is reported as no improvement
-}
-
-TEST(Statistics, ReleaseWithoutAGraphIsHarmless) {
-    free_memory();
-    EXPECT_EQ(adjacTable, nullptr);
-    EXPECT_EQ(nbNodes, 0);
 }
 
 } // namespace
