@@ -29,7 +29,7 @@
 
 namespace {
 
-const long long kWidth = 100;
+const long long WIDTH = 100;
 
 // Loads the graph that write_graph writes, unless the graph of that key is loaded already.
 void load_graph_once(const std::string &key, const std::function<void(FILE *)> &write_graph) {
@@ -55,25 +55,25 @@ void load_graph_once(const std::string &key, const std::function<void(FILE *)> &
 
 void load_grid(long long n) {
     load_graph_once("grid" + std::to_string(n), [n](FILE *out) {
-        const long long rows = n / kWidth;
-        fprintf(out, "%lld %lld\n", n, rows * (kWidth - 1) + kWidth * (rows - 1));
+        const long long rows = n / WIDTH;
+        fprintf(out, "%lld %lld\n", n, rows * (WIDTH - 1) + WIDTH * (rows - 1));
         for (long long v = 0; v < n; v++) {
-            const long long r = v / kWidth, c = v % kWidth;
+            const long long r = v / WIDTH, c = v % WIDTH;
             std::string line;
             auto add = [&](long long u) {
                 line += (line.empty() ? "" : " ") + std::to_string(u + 1);
             };
             if (r > 0) {
-                add(v - kWidth);
+                add(v - WIDTH);
             }
             if (c > 0) {
                 add(v - 1);
             }
-            if (c + 1 < kWidth) {
+            if (c + 1 < WIDTH) {
                 add(v + 1);
             }
             if (r + 1 < rows) {
-                add(v + kWidth);
+                add(v + WIDTH);
             }
             fprintf(out, "%s\n", line.c_str());
         }

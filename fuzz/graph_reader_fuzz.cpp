@@ -29,9 +29,9 @@ struct Rejected {};
 }
 
 // Small enough that a huge vertex count is rejected by the budget, not by the fuzzer's memory.
-constexpr long long kBudget = 16LL << 20;
-constexpr long long kBytesPerVertex = 80;
-const char *const kFile = "fuzz.graph";
+constexpr long long BUDGET = 16LL << 20;
+constexpr long long BYTES_PER_VERTEX = 80;
+const char *const FUZZ_FILE = "fuzz.graph";
 
 // The console output of one call, kept in memory.
 struct Console {
@@ -63,8 +63,8 @@ struct Console {
 std::string expected_err(const PlainGraph &g) {
     if (!g.accepted) {
         return g.line > 0
-                   ? std::string(kFile) + ":" + std::to_string(g.line) + ": " + g.problem + "\n"
-                   : std::string(kFile) + ": " + g.problem + "\n";
+                   ? std::string(FUZZ_FILE) + ":" + std::to_string(g.line) + ": " + g.problem + "\n"
+                   : std::string(FUZZ_FILE) + ": " + g.problem + "\n";
     }
     if (!g.edgeCountWarning) {
         return "";
@@ -73,7 +73,7 @@ std::string expected_err(const PlainGraph &g) {
     for (const auto &list : g.lists) {
         entries += (long long)list.size();
     }
-    return std::string(kFile) + ": warning: the header gives " + std::to_string(g.m) +
+    return std::string(FUZZ_FILE) + ": warning: the header gives " + std::to_string(g.m) +
            " edges, the vertex lines hold " + std::to_string(entries / 2) + "\n";
 }
 
@@ -101,20 +101,20 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size) {
-    const GraphReadMode mode = {FUZZ_ID_BITS, "Error in read_graph()-1\n", kBytesPerVertex,
-                                kBudget};
+    const GraphReadMode mode = {FUZZ_ID_BITS, "Error in read_graph()-1\n", BYTES_PER_VERTEX,
+                                BUDGET};
     Console console;
     console.capture();
     bool accepted = true;
     try {
-        load_graph_from_memory((const char *)data, (long long)size, kFile, mode);
+        load_graph_from_memory((const char *)data, (long long)size, FUZZ_FILE, mode);
     } catch (const Rejected &) {
         accepted = false;
     }
     console.release();
 
     const std::string text((const char *)data, size);
-    const PlainGraph plain = plain_read_graph(text, FUZZ_ID_BITS, kBudget, kBytesPerVertex);
+    const PlainGraph plain = plain_read_graph(text, FUZZ_ID_BITS, BUDGET, BYTES_PER_VERTEX);
     require(accepted == plain.accepted);
     require(std::string(console.out, console.outLength) == expected_out(plain));
     require(std::string(console.err, console.errLength) == expected_err(plain));

@@ -23,7 +23,7 @@ struct Rejected {};
     throw Rejected{};
 }
 
-const char *const kFile = "fuzz.part";
+const char *const FUZZ_FILE = "fuzz.part";
 
 void require(bool condition) {
     if (!condition) {
@@ -44,7 +44,9 @@ std::string plain_partition(const std::string &text, long long n, std::vector<in
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    auto at = [](size_t line) { return std::string(kFile) + ":" + std::to_string(line) + ": "; };
+    auto at = [](size_t line) {
+        return std::string(FUZZ_FILE) + ":" + std::to_string(line) + ": ";
+    };
     const std::string cr_only = "lines end in CR only (a carriage return is followed by more "
                                 "text on this line): convert the line ends to LF or CRLF\n";
     for (size_t k = 0; k < lines.size(); k++) {
@@ -147,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size) {
         }
         for (int side = 0; side < 2; side++) {
             if (volume[side] == 0) {
-                expected_report += std::string(kFile) + ": side " +
+                expected_report += std::string(FUZZ_FILE) + ": side " +
                                    (side == 0 ? "S (part 0)" : "VS (part 1)") + " has volume 0: " +
                                    (members[side] == 0 ? "every vertex is on the other side"
                                                        : "its vertices have no neighbours") +
@@ -163,8 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size) {
     stderr = open_memstream(&err, &err_length);
     bool accepted = true;
     try {
-        parse_partition_text(partition.data(), (long long)partition.size(), kFile, membership);
-        report_empty_side(kFile, membership);
+        parse_partition_text(partition.data(), (long long)partition.size(), FUZZ_FILE, membership);
+        report_empty_side(FUZZ_FILE, membership);
     } catch (const Rejected &) {
         accepted = false;
     }

@@ -47,8 +47,8 @@ void count_sides(const std::int32_t *set);
 // The cut and the two volumes after moving v (of degree `degree`) to the other side.
 struct MoveCounts {
     std::int64_t cut;
-    std::int64_t volume_s;
-    std::int64_t volume_vs;
+    std::int64_t volumeS;
+    std::int64_t volumeVS;
 };
 
 inline MoveCounts move_counts(const std::int32_t *set, std::int64_t v, std::int64_t degree) {
@@ -62,7 +62,7 @@ inline MoveCounts move_counts(const std::int32_t *set, std::int64_t v, std::int6
 // sides with positive volume (move_keeps_sides).
 inline std::int64_t eval_move(const std::int32_t *set, std::int64_t v, std::int64_t degree) {
     const MoveCounts c = move_counts(set, v, degree);
-    return objective_value(c.cut, c.volume_s, c.volume_vs);
+    return objective_value(c.cut, c.volumeS, c.volumeVS);
 }
 
 // Whether a candidate bipartition with cut `cut` and smaller side volume `smaller` (cut <=
@@ -70,8 +70,8 @@ inline std::int64_t eval_move(const std::int32_t *set, std::int64_t v, std::int6
 // its exact conductance is at least two fixed-point units above best, and objective_value, whose
 // double computation is off by far less than one unit, cannot bring it down to best. Exact
 // integer arithmetic without the division; it needs the graph's total volume to be at most
-// certainVolumeLimit, so that both products fit in 64 bits.
-constexpr std::int64_t certainVolumeLimit = 1800000000;
+// CERTAIN_VOLUME_LIMIT, so that both products fit in 64 bits.
+constexpr std::int64_t CERTAIN_VOLUME_LIMIT = 1800000000;
 
 inline bool certainly_worse(std::int64_t cut, std::int64_t smaller, std::int64_t best) {
     return cut * MAX_INT >= (best + 2) * smaller;

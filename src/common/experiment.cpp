@@ -138,7 +138,7 @@ int run_experiment(const ExperimentSetup &e) {
     hold_termination_signals();
     ExperimentStatistics stats = compute_statistics(rec_sol, rec_time, nbRepeat);
     fprintf(statistic.file, "---------------------------------------------------------\n");
-    fputs(summary_line(instance_name, stats, metis_sol, SummaryTarget::StatisticsFile).c_str(),
+    fputs(summary_line(instance_name, stats, metis_sol, SummaryTarget::STATISTICS_FILE).c_str(),
           statistic.file);
     print_console_summary(instance_name, stats, metis_sol);
     commit_output(statistic);
@@ -181,7 +181,7 @@ int run_experiment(const ExperimentSetup &e) {
         appended[count++] = {recordPath, record_fd, record_line(data)};
     }
     appended[count++] = {finalResultPath, open_append(finalResultPath),
-                         summary_line(instance_name, stats, metis_sol, SummaryTarget::ResultFile)};
+                         summary_line(instance_name, stats, metis_sol, SummaryTarget::RESULT_FILE)};
     append_all_or_nothing(appended, count);
 
     free(best_membership);

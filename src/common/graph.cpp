@@ -22,13 +22,13 @@ namespace {
 
 // What the reader holds per vertex beside the program's state: the degree, the list pointer and
 // one scratch entry (the duplicate marks, later the symmetry check's index).
-constexpr long long kReaderBytesPerVertex = 24;
+constexpr long long READER_BYTES_PER_VERTEX = 24;
 
 // Lists up to this length are searched by a plain scan, longer ones by binary search.
-constexpr std::int64_t kShortList = 16;
+constexpr std::int64_t SHORT_LIST = 16;
 
 // Quoted integers longer than this are shortened in messages.
-constexpr long long kQuoteLength = 60;
+constexpr long long QUOTE_LENGTH = 60;
 
 std::int64_t *adjacencyBlock = nullptr; // every neighbour list, back to back
 std::int64_t adjacencyEntries = 0;
@@ -52,7 +52,7 @@ void advise_huge_pages(void *block, long long bytes) {
     madvise((void *)first, last - first, MADV_HUGEPAGE);
 }
 
-void release_reader_scratch() {
+void free_reader_scratch() {
     close_input_file(&readerInput);
     free(readerMarks);
     free(readerPool);
@@ -70,7 +70,7 @@ reject(long long line, const char *format, ...) {
     vsnprintf(problem, sizeof problem, format, args);
     va_end(args);
     const char *file = currentFile;
-    release_reader_scratch();
+    free_reader_scratch();
     free_graph();
     fatal_input(file, line, "%s", problem);
 }
@@ -81,13 +81,13 @@ reject(long long line, const char *format, ...) {
 }
 
 // An integer for a message: its value when it fits, else its text as written (shortened).
-const char *quote(const ScannedInteger &integer, char (&buffer)[kQuoteLength + 8]) {
+const char *quote(const ScannedInteger &integer, char (&buffer)[QUOTE_LENGTH + 8]) {
     if (integer.fits) {
         snprintf(buffer, sizeof buffer, "%lld", (long long)integer.value);
-    } else if (integer.length <= kQuoteLength) {
+    } else if (integer.length <= QUOTE_LENGTH) {
         snprintf(buffer, sizeof buffer, "%.*s", (int)integer.length, integer.text);
     } else {
-        snprintf(buffer, sizeof buffer, "%.*s...", (int)kQuoteLength, integer.text);
+        snprintf(buffer, sizeof buffer, "%.*s...", (int)QUOTE_LENGTH, integer.text);
     }
     return buffer;
 }
@@ -143,7 +143,7 @@ const char *read_header(const char *p, const char *end, const GraphReadMode &mod
     }
     const ScannedInteger &vertices = fields[0];
     const ScannedInteger &edges = fields[1];
-    char text[kQuoteLength + 8];
+    char text[QUOTE_LENGTH + 8];
     if (is_negative(vertices) || is_negative(edges)) {
         reject(headerLine, "negative vertex or edge count in the header");
     }
@@ -158,7 +158,7 @@ const char *read_header(const char *p, const char *end, const GraphReadMode &mod
                quote(fields[2], text));
     }
     const long long budget = mode.memoryBudget > 0 ? mode.memoryBudget : memory_budget_bytes();
-    const long long per_vertex = mode.bytesPerVertex + kReaderBytesPerVertex;
+    const long long per_vertex = mode.bytesPerVertex + READER_BYTES_PER_VERTEX;
     if (!vertices.fits || vertices.value > budget / per_vertex) {
         reject(headerLine,
                "vertex count %s is too large to allocate (%lld bytes per vertex, %lld bytes of "
@@ -202,7 +202,7 @@ void read_vertex_lines(const char *p,
     bool increasing = true;
     // Whether k is already on the current line: a scan of a short line, marks for a long one.
     auto listed_before = [&](std::int64_t k) {
-        if (size - line_start < kShortList) {
+        if (size - line_start < SHORT_LIST) {
             for (long long j = line_start; j < size; j++) {
                 if (ids[j] == k) {
                     return true;
@@ -226,7 +226,7 @@ void read_vertex_lines(const char *p,
     };
     auto add_neighbour = [&](const ScannedInteger &id) {
         if (!id.fits || id.value < 1 || id.value > n) {
-            char text[kQuoteLength + 8];
+            char text[QUOTE_LENGTH + 8];
             reject(line_no, "neighbour id %s outside 1..%lld", quote(id, text), (long long)n);
         }
         const std::int64_t k = id.value - 1;
@@ -308,7 +308,7 @@ long_list_names(std::int64_t u, std::int64_t v, const std::int64_t *index) {
 // Whether u's list names v; a short list is scanned.
 inline bool lists(std::int64_t u, std::int64_t v, const std::int64_t *index) {
     const std::int64_t degree = adjacLength[u];
-    if (degree > kShortList) {
+    if (degree > SHORT_LIST) {
         return long_list_names(u, v, index);
     }
     const std::int64_t *list = adjacTable[u];
@@ -330,7 +330,7 @@ void check_symmetry() {
     long long pooled = 0;
     for (std::int64_t v = 0; v < n; v++) {
         const std::int64_t degree = adjacLength[v];
-        if (degree > kShortList && !std::is_sorted(adjacTable[v], adjacTable[v] + degree)) {
+        if (degree > SHORT_LIST && !std::is_sorted(adjacTable[v], adjacTable[v] + degree)) {
             pooled += degree;
         }
     }
@@ -345,7 +345,7 @@ void check_symmetry() {
         for (std::int64_t v = 0; v < n; v++) {
             const std::int64_t degree = adjacLength[v];
             index[v] = -1;
-            if (degree > kShortList && !std::is_sorted(adjacTable[v], adjacTable[v] + degree)) {
+            if (degree > SHORT_LIST && !std::is_sorted(adjacTable[v], adjacTable[v] + degree)) {
                 index[v] = next;
                 std::copy(adjacTable[v], adjacTable[v] + degree, readerPool + next);
                 std::sort(readerPool + next, readerPool + next + degree);
@@ -471,7 +471,7 @@ void load_graph_from_memory(const char *text,
 }
 
 void free_graph() {
-    release_reader_scratch();
+    free_reader_scratch();
     free(adjacLength);
     adjacLength = nullptr;
     if (adjacTable != nullptr) {

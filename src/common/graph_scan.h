@@ -13,12 +13,12 @@
 namespace graph_scan {
 
 enum CharClass : unsigned char {
-    kOther = 0,
-    kBlank = 1,
-    kCarriageReturn = 2,
-    kLineFeed = 3,
-    kDigit = 4,
-    kSign = 5,
+    CHAR_OTHER = 0,
+    CHAR_BLANK = 1,
+    CHAR_CARRIAGE_RETURN = 2,
+    CHAR_LINE_FEED = 3,
+    CHAR_DIGIT = 4,
+    CHAR_SIGN = 5,
 };
 
 struct ClassTable {
@@ -27,16 +27,16 @@ struct ClassTable {
 
 constexpr ClassTable make_class_table() {
     ClassTable table{};
-    table.of[(unsigned char)' '] = kBlank;
-    table.of[(unsigned char)'\t'] = kBlank;
-    table.of[(unsigned char)'\v'] = kBlank;
-    table.of[(unsigned char)'\f'] = kBlank;
-    table.of[(unsigned char)'\r'] = kCarriageReturn;
-    table.of[(unsigned char)'\n'] = kLineFeed;
-    table.of[(unsigned char)'+'] = kSign;
-    table.of[(unsigned char)'-'] = kSign;
+    table.of[(unsigned char)' '] = CHAR_BLANK;
+    table.of[(unsigned char)'\t'] = CHAR_BLANK;
+    table.of[(unsigned char)'\v'] = CHAR_BLANK;
+    table.of[(unsigned char)'\f'] = CHAR_BLANK;
+    table.of[(unsigned char)'\r'] = CHAR_CARRIAGE_RETURN;
+    table.of[(unsigned char)'\n'] = CHAR_LINE_FEED;
+    table.of[(unsigned char)'+'] = CHAR_SIGN;
+    table.of[(unsigned char)'-'] = CHAR_SIGN;
     for (int c = '0'; c <= '9'; c++) {
-        table.of[c] = kDigit;
+        table.of[c] = CHAR_DIGIT;
     }
     return table;
 }
@@ -100,13 +100,13 @@ inline LineScan skip_line(const char *p, const char *end) {
     bool carriage_return = false;
     for (; p < end; p++) {
         const unsigned char c = class_of(*p);
-        if (c == kLineFeed) {
+        if (c == CHAR_LINE_FEED) {
             scan.next = p + 1;
             return scan;
         }
-        if (c == kCarriageReturn) {
+        if (c == CHAR_CARRIAGE_RETURN) {
             carriage_return = true;
-        } else if (c != kBlank) {
+        } else if (c != CHAR_BLANK) {
             scan.hasText = true;
             if (carriage_return) {
                 scan.crInsideLine = true;
@@ -127,15 +127,15 @@ LineScan scan_line(const char *p, const char *end, int id_bits, Sink &&sink) {
     LineScan scan = {end, 0, false, false};
     bool carriage_return = false;
     for (;;) {
-        unsigned char c = kOther;
-        while (p < end && (c = class_of(*p)) - 1u <= 1u) { // kBlank or kCarriageReturn
-            carriage_return |= c == kCarriageReturn;
+        unsigned char c = CHAR_OTHER;
+        while (p < end && (c = class_of(*p)) - 1u <= 1u) { // CHAR_BLANK or CHAR_CARRIAGE_RETURN
+            carriage_return |= c == CHAR_CARRIAGE_RETURN;
             p++;
         }
         if (p == end) {
             return scan;
         }
-        if (c == kLineFeed) {
+        if (c == CHAR_LINE_FEED) {
             scan.next = p + 1;
             return scan;
         }
@@ -146,11 +146,11 @@ LineScan scan_line(const char *p, const char *end, int id_bits, Sink &&sink) {
         }
         const char *token = p;
         bool negative = false;
-        if (c == kSign) {
+        if (c == CHAR_SIGN) {
             negative = *p == '-';
             p++;
         }
-        if (p == end || class_of(*p) != kDigit) {
+        if (p == end || class_of(*p) != CHAR_DIGIT) {
             // not an integer: the reading of the line ends here
             LineScan rest = skip_line(p, end);
             scan.next = rest.next;
@@ -169,7 +169,7 @@ LineScan scan_line(const char *p, const char *end, int id_bits, Sink &&sink) {
                 p++;
             }
             const char *significant = p;
-            while (p < end && class_of(*p) == kDigit) {
+            while (p < end && class_of(*p) == CHAR_DIGIT) {
                 magnitude = magnitude * 10 + (std::uint64_t)(*p - '0');
                 p++;
             }
@@ -182,8 +182,8 @@ LineScan scan_line(const char *p, const char *end, int id_bits, Sink &&sink) {
                                   fits, token, p - token};
         sink(integer);
         scan.count++;
-        if (p < end && class_of(*p) != kBlank && class_of(*p) != kCarriageReturn &&
-            class_of(*p) != kLineFeed) {
+        if (p < end && class_of(*p) != CHAR_BLANK && class_of(*p) != CHAR_CARRIAGE_RETURN &&
+            class_of(*p) != CHAR_LINE_FEED) {
             // a non-numeric tail: its prefix counted, and the reading of the line ends
             LineScan rest = skip_line(p, end);
             scan.next = rest.next;

@@ -17,12 +17,12 @@ namespace {
 
 // The temporary files not yet renamed, removed by every exit path and by the signal handler.
 // The handler reads the list as it stands: an entry is complete before it is published.
-constexpr int maxTemporaries = 8;
-char *volatile temporaries[maxTemporaries] = {};
+constexpr int MAX_TEMPORARIES = 8;
+char *volatile temporaries[MAX_TEMPORARIES] = {};
 const int terminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void remove_temporaries() {
-    for (int i = 0; i < maxTemporaries; i++) {
+    for (int i = 0; i < MAX_TEMPORARIES; i++) {
         char *path = temporaries[i];
         if (path != nullptr) {
             unlink(path);
@@ -65,7 +65,7 @@ void install_cleanup() {
 }
 
 int register_temporary(const std::string &path) {
-    for (int i = 0; i < maxTemporaries; i++) {
+    for (int i = 0; i < MAX_TEMPORARIES; i++) {
         if (temporaries[i] == nullptr) {
             temporaries[i] = strdup(path.c_str());
             return temporaries[i] != nullptr ? i : -1;
@@ -74,7 +74,7 @@ int register_temporary(const std::string &path) {
     return -1;
 }
 
-void release_temporary(int slot) {
+void free_temporary(int slot) {
     if (slot >= 0) {
         char *path = temporaries[slot];
         temporaries[slot] = nullptr;
@@ -180,7 +180,7 @@ void commit_output(OutputFile &out) {
     if (failed) {
         fatal_output_write(out.target.c_str()); // the exit removes the temporary file
     }
-    release_temporary(out.slot);
+    free_temporary(out.slot);
     out.slot = -1;
 }
 
@@ -190,7 +190,7 @@ void discard_output(OutputFile &out) {
     if (!out.temporary.empty()) {
         unlink(out.temporary.c_str());
     }
-    release_temporary(out.slot);
+    free_temporary(out.slot);
     out.slot = -1;
 }
 

@@ -36,7 +36,7 @@ std::string summary_line(const char *instance_name,
     if (metis_sol != nullptr) {
         line += format_text("%.10lf, ", (double)*metis_sol / 1e10);
     }
-    const bool double_slash = metis_sol != nullptr && target == SummaryTarget::ResultFile;
+    const bool double_slash = metis_sol != nullptr && target == SummaryTarget::RESULT_FILE;
     line += format_text("%.10lf, %.10lf, %.10lf, %lf(s), %d%s%d, %lf", (double)s.bestSol / 1e10,
                         (double)s.worstSol / 1e10, s.avgSol / 1e10, s.avgTime, s.successCount,
                         double_slash ? "//" : "/", s.runs, s.sd / 1e10);

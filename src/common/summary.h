@@ -9,7 +9,7 @@
 
 // Where a summary line goes. The two lines differ only in morsund's success rate, which the
 // result file writes with a double slash ("3//5").
-enum class SummaryTarget { StatisticsFile, ResultFile };
+enum class SummaryTarget { STATISTICS_FILE, RESULT_FILE };
 
 // The summary line of the experiment on instance_name: the graph's size and density, the run
 // parameters, the best, worst and mean value, the mean hit time, the success rate and the

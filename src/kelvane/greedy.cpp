@@ -23,46 +23,46 @@ inline std::int64_t eval_move_to_S(std::int64_t u, std::int64_t d) {
 } // namespace
 
 // The samples of a step are drawn ahead of their evaluation: while sample i is evaluated,
-// sample i + 2 * lead is drawn and its slot of setVS prefetched, and the vertex of sample
-// i + lead is read there and its degree and counter prefetched. The cache misses of 2 * lead
+// sample i + 2 * LEAD is drawn and its slot of setVS prefetched, and the vertex of sample
+// i + LEAD is read there and its degree and counter prefetched. The cache misses of 2 * LEAD
 // samples overlap instead of following one another, and an evaluation finds its lines on the
 // way. The draws and the offers are those of one sample at a time (evaluating draws nothing),
 // and no draw goes beyond the step's sizeVS samples.
 void sample_additions(TieList<AddingSample> &adding) {
-    constexpr std::int64_t lead = 16;
-    constexpr std::int64_t ring = 64; // holds samples i .. i + 2 * lead; a power of two
-    std::int64_t positions[ring];
-    std::int64_t nodes[ring];
+    constexpr std::int64_t LEAD = 16;
+    constexpr std::int64_t RING = 64; // holds samples i .. i + 2 * LEAD; a power of two
+    std::int64_t positions[RING];
+    std::int64_t nodes[RING];
     const std::int64_t samples = sizeVS;
-    for (std::int64_t j = 0; j < samples && j < 2 * lead; j++) {
+    for (std::int64_t j = 0; j < samples && j < 2 * LEAD; j++) {
         positions[j] = rand_index(sizeVS);
         __builtin_prefetch(&setVS[positions[j]]);
     }
-    for (std::int64_t j = 0; j < samples && j < lead; j++) {
+    for (std::int64_t j = 0; j < samples && j < LEAD; j++) {
         nodes[j] = setVS[positions[j]];
         __builtin_prefetch(&adjacLength[nodes[j]]);
         __builtin_prefetch(&degvtoS[nodes[j]]);
     }
     for (std::int64_t i = 0; i < samples; i++) {
-        if (i + 2 * lead < samples) {
-            const std::int64_t j = (i + 2 * lead) % ring;
+        if (i + 2 * LEAD < samples) {
+            const std::int64_t j = (i + 2 * LEAD) % RING;
             positions[j] = rand_index(sizeVS);
             __builtin_prefetch(&setVS[positions[j]]);
         }
-        if (i + lead < samples) {
-            const std::int64_t j = (i + lead) % ring;
+        if (i + LEAD < samples) {
+            const std::int64_t j = (i + LEAD) % RING;
             nodes[j] = setVS[positions[j]];
             __builtin_prefetch(&adjacLength[nodes[j]]);
             __builtin_prefetch(&degvtoS[nodes[j]]);
         }
-        const std::int64_t u = nodes[i % ring];
+        const std::int64_t u = nodes[i % RING];
         const std::int64_t d = adjacLength[u];
         // u moves from VS to S; a side of volume 0 (the start vertex may have no neighbour) is
         // no bipartition
         if (volumeS + d <= 0 || volumeVS - d <= 0) {
             continue;
         }
-        adding.offer(eval_move_to_S(u, d), AddingSample{positions[i % ring], u});
+        adding.offer(eval_move_to_S(u, d), AddingSample{positions[i % RING], u});
     }
 }
 

@@ -99,7 +99,7 @@ void local_optimal_exploring_ADD(const std::int32_t &strength) {
     quick_sort(nod, wei, 0, n - 1);
     // The walk works on setFlag itself; the journal takes it back to the walk's best at the end.
     const std::int32_t *set = setFlag;
-    move_journal_start();
+    start_move_journal();
     std::int32_t count = 0;
     while (count < strength) {
         const std::int64_t add_node = nod[count];
@@ -111,7 +111,7 @@ void local_optimal_exploring_ADD(const std::int32_t &strength) {
             const std::int64_t sol = objective_value(cG, volumeS, volumeVS);
             if (sol < localBestSol) {
                 localBestSol = sol;
-                move_journal_mark();
+                mark_move_journal();
                 count = 0;
             } else {
                 count++;
@@ -124,7 +124,7 @@ void local_optimal_exploring_ADD(const std::int32_t &strength) {
         }
     }
     // back to the best before it is offered: record_run_best copies setFlag
-    move_journal_rewind();
+    rewind_move_journal();
     record_run_best();
     end_on_best();
     free(nod);

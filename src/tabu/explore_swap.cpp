@@ -3,8 +3,8 @@
 #include "common/clock.h"
 #include "common/graph.h"
 
-#include "tabu/boundary_sorted.h"
 #include "tabu/move_journal.h"
+#include "tabu/sorted_boundary.h"
 #include "tabu/state.h"
 #include "tabu/tabu.h"
 
@@ -19,9 +19,9 @@ struct Exchange {
 void local_optimal_exploring_SWAP(const std::int32_t &strength) {
     // The walk works on setFlag itself; the journal takes it back to the walk's best at the end.
     const std::int32_t *set = setFlag;
-    move_journal_start();
-    BoundarySorted boundary;
-    boundary_sorted_build(boundary);
+    start_move_journal();
+    SortedBoundary boundary;
+    build_sorted_boundary(boundary);
     std::int64_t sol = localBestSol;
     std::int32_t count = 0;
     TieList<Exchange> moving_list;
@@ -46,12 +46,12 @@ void local_optimal_exploring_SWAP(const std::int32_t &strength) {
         if (moving_list.count > 0) {
             const Exchange e = moving_list.entries[random_draw() % moving_list.count];
             journaled_swap(e.s, e.u);
-            boundary_sorted_after_swap(boundary, e.s, e.u);
+            update_sorted_boundary(boundary, e.s, e.u);
             sol = objective_value(cG, volumeS, volumeVS);
         }
         if (sol < localBestSol) {
             localBestSol = sol;
-            move_journal_mark();
+            mark_move_journal();
             count = 0;
         } else {
             count++;
@@ -60,9 +60,9 @@ void local_optimal_exploring_SWAP(const std::int32_t &strength) {
             break;
         }
     }
-    boundary_sorted_release(boundary);
+    free_sorted_boundary(boundary);
     // back to the best before it is offered: record_run_best copies setFlag
-    move_journal_rewind();
+    rewind_move_journal();
     record_run_best();
     end_on_best();
 }

@@ -57,7 +57,7 @@ void free_move_journal() {
     moveJournalCapacity = 0;
 }
 
-void move_journal_start() {
+void start_move_journal() {
     forget_membership();
     moveJournalSize = 0;
 }
@@ -83,12 +83,12 @@ void journaled_swap(std::int64_t s, std::int64_t u) {
     }
 }
 
-void move_journal_mark() {
+void mark_move_journal() {
     forget_membership();
     moveJournalSize = 0;
 }
 
-void move_journal_rewind() {
+void rewind_move_journal() {
     if (markMembership != nullptr) {
         for (std::int64_t v = 0; v < nbNodes; v++) {
             if (setFlag[v] != markMembership[v]) {

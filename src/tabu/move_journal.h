@@ -12,7 +12,7 @@ void allocate_move_journal();
 void free_move_journal();
 
 // Starts an empty journal: the current setFlag is the mark.
-void move_journal_start();
+void start_move_journal();
 
 // Moves v of setFlag to the other side (move_node_to_S or move_node_to_VS), journaled.
 void journaled_move(std::int64_t v);
@@ -21,7 +21,7 @@ void journaled_move(std::int64_t v);
 void journaled_swap(std::int64_t s, std::int64_t u);
 
 // The current setFlag becomes the mark: the component's new best.
-void move_journal_mark();
+void mark_move_journal();
 
 // Takes setFlag and the whole state back to the mark, through revert_node (no vertex ages).
 // The boundary set then holds the mark's boundary vertices in the order the reverts leave;
@@ -30,7 +30,7 @@ void move_journal_mark();
 // Cost: the moves since the mark. After more of them than the journal holds, the journal keeps
 // the mark's membership instead (one pass over the vertices, once the moves have already cost
 // as much) and the rewind compares the two memberships.
-void move_journal_rewind();
+void rewind_move_journal();
 
 // Whether the journal has fallen back on the mark's membership (exposed for tests).
 bool move_journal_keeps_membership();

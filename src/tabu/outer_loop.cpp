@@ -27,16 +27,16 @@ Perturbation choose_perturbation(std::int32_t stagnation,
                                  double lower_bound,
                                  double (*draw)()) {
     if (stagnation == 0) {
-        return Perturbation::Escaping;
+        return Perturbation::ESCAPING;
     }
     const double t = exp(-(double)stagnation / (double)threshold);
     const double p = t - lower_bound > EPSILON ? t : lower_bound;
     const double k = draw();
     if (k - p < EPSILON) {
         const double l = draw();
-        return l - 0.5 < EPSILON ? Perturbation::ExploringAdd : Perturbation::ExploringSwap;
+        return l - 0.5 < EPSILON ? Perturbation::EXPLORING_ADD : Perturbation::EXPLORING_SWAP;
     }
-    return Perturbation::Escaping;
+    return Perturbation::ESCAPING;
 }
 
 std::int32_t next_strength(std::int32_t strength,
@@ -60,13 +60,13 @@ void search_until_time_limit(std::int64_t start_sol) {
         L = next_strength(L, localBestSol, sol, initial_strength());
         sol = localBestSol;
         switch (choose_perturbation(w, T, P0, rand_double)) {
-        case Perturbation::Escaping:
+        case Perturbation::ESCAPING:
             local_optimal_escaping(L);
             break;
-        case Perturbation::ExploringAdd:
+        case Perturbation::EXPLORING_ADD:
             local_optimal_exploring_ADD(L);
             break;
-        case Perturbation::ExploringSwap:
+        case Perturbation::EXPLORING_SWAP:
             local_optimal_exploring_SWAP(L);
             break;
         }

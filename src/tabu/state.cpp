@@ -184,7 +184,7 @@ void clear_tenures() {
         }
         tenureBase = 0;
     }
-    tenureBase += tenureSpan;
+    tenureBase += TENURE_SPAN;
 }
 
 void copy_run_best_membership() {

@@ -24,12 +24,12 @@ extern std::int64_t *setVS;
 
 // Tabu tenures, cleared by a phase stamp instead of a pass over all vertices: tabuTenure[v] is
 // tenureBase plus the tenure v received in the current phase, and each phase raises tenureBase
-// by tenureSpan, which puts every entry of an earlier phase at or below the new base (tenure 0).
+// by TENURE_SPAN, which puts every entry of an earlier phase at or below the new base (tenure 0).
 // A tenure is a 32-bit value, negative included; a vertex is tabu while the phase's iteration
 // counter (never negative) is below its tenure.
 extern std::int64_t *tabuTenure;
 extern std::int64_t tenureBase;
-constexpr std::int64_t tenureSpan = (std::int64_t)1 << 33;
+constexpr std::int64_t TENURE_SPAN = (std::int64_t)1 << 33;
 
 // Every tenure becomes 0 (the start of a tabu phase).
 void clear_tenures();

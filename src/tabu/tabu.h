@@ -44,7 +44,7 @@ void local_optimal_exploring_SWAP(const std::int32_t &strength);
 void local_optimal_escaping(const std::int32_t &strength);
 
 // The perturbation that follows a tabu phase.
-enum class Perturbation { Escaping, ExploringAdd, ExploringSwap };
+enum class Perturbation { ESCAPING, EXPLORING_ADD, EXPLORING_SWAP };
 
 // The outer loop's choice of the perturbation from the stagnation counter stagnation (w): the
 // random escaping when it is 0; otherwise a directed exploration when k - p < EPSILON, with

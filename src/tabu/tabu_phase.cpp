@@ -23,7 +23,7 @@ void cut_neighboring_tabu_search() {
     std::int32_t t = 0;
     // The phase works on setFlag itself; the journal takes it back to the phase's best at the end.
     const std::int32_t *set = setFlag;
-    move_journal_start();
+    start_move_journal();
     std::int64_t sol = localBestSol;
     std::int32_t iter = 0;
     clear_tenures();
@@ -33,7 +33,7 @@ void cut_neighboring_tabu_search() {
     // Most candidates are clearly worse than the best of their list; an exact test without the
     // division skips them (measured 1.2 to 1.6 times more moves per second on meshes, the same on
     // grids, whose candidates mostly tie).
-    const bool pretest = volumeS + volumeVS <= certainVolumeLimit;
+    const bool pretest = volumeS + volumeVS <= CERTAIN_VOLUME_LIMIT;
     while (iter < D) {
         adding_list.reset();
         tabu_adding_list.reset();
@@ -48,10 +48,10 @@ void cut_neighboring_tabu_search() {
             }
             TieList<std::int64_t> &list = is_tabu(v, iter) ? tabu_adding_list : adding_list;
             const MoveCounts c = move_counts(set, v, degree);
-            if (pretest && certainly_worse(c.cut, MIN(c.volume_s, c.volume_vs), list.best)) {
+            if (pretest && certainly_worse(c.cut, MIN(c.volumeS, c.volumeVS), list.best)) {
                 continue;
             }
-            list.offer(objective_value(c.cut, c.volume_s, c.volume_vs), v);
+            list.offer(objective_value(c.cut, c.volumeS, c.volumeVS), v);
         }
         if (adding_list.count == 0 && tabu_adding_list.count == 0) {
             break; // no vertex can move, and scanning again cannot find one
@@ -73,7 +73,7 @@ void cut_neighboring_tabu_search() {
         }
         if (sol < localBestSol) {
             localBestSol = sol;
-            move_journal_mark();
+            mark_move_journal();
             iter = 0;
         } else {
             iter++;
@@ -82,6 +82,6 @@ void cut_neighboring_tabu_search() {
             break;
         }
     }
-    move_journal_rewind();
+    rewind_move_journal();
     end_on_best();
 }

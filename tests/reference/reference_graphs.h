@@ -70,7 +70,7 @@ inline Adjacency ring_of_cliques(int k, int s) {
 }
 
 // Side of the square of random_geometric.
-constexpr std::int64_t geometricSide = 1 << 20;
+constexpr std::int64_t GEOMETRIC_SIDE = 1 << 20;
 
 // n points with integer coordinates in [0, 2^20)^2 (the top 20 bits of one engine output each),
 // joined when their squared distance is at most r2, chosen for a mean degree of about 8; some
@@ -85,12 +85,12 @@ inline Adjacency random_geometric(std::int64_t n,
         y[i] = (std::int64_t)(engine() >> 44);
     }
     // pi r^2 n / side^2 = 8, with pi as 355 / 113
-    const std::int64_t r2 = geometricSide * geometricSide / n * 8 * 113 / 355;
+    const std::int64_t r2 = GEOMETRIC_SIDE * GEOMETRIC_SIDE / n * 8 * 113 / 355;
     std::int64_t r = 1;
     while (r * r < r2) {
         r++;
     }
-    const std::int64_t cells = std::max<std::int64_t>(1, geometricSide / r);
+    const std::int64_t cells = std::max<std::int64_t>(1, GEOMETRIC_SIDE / r);
     std::vector<std::vector<std::int64_t>> bucket((size_t)(cells * cells));
     auto cell_of = [&](std::int64_t coordinate) { return std::min(cells - 1, coordinate / r); };
     for (std::int64_t i = 0; i < n; i++) {

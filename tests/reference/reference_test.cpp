@@ -63,7 +63,7 @@ std::vector<int> geometric_halves(std::int64_t n, std::uint64_t seed_value) {
     random_geometric(n, seed_value, &x);
     std::vector<int> side((size_t)n);
     for (std::int64_t i = 0; i < n; i++) {
-        side[(size_t)i] = x[(size_t)i] < geometricSide / 2 ? 0 : 1;
+        side[(size_t)i] = x[(size_t)i] < GEOMETRIC_SIDE / 2 ? 0 : 1;
     }
     return side;
 }

@@ -144,9 +144,10 @@ inline std::string quote(const Integer &integer) {
     return integer.text.substr(0, 60) + "...";
 }
 
-inline const char *kCarriageReturn = "lines end in CR only (a carriage return is followed by "
-                                     "more text on this line): convert the line ends to LF or "
-                                     "CRLF";
+inline const char *CARRIAGE_RETURN_MESSAGE =
+    "lines end in CR only (a carriage return is followed by "
+    "more text on this line): convert the line ends to LF or "
+    "CRLF";
 
 } // namespace plain_reader
 
@@ -183,7 +184,7 @@ inline PlainGraph plain_read_graph(const std::string &text,
             break;
         }
         if (cr_before_text(lines[h], 0)) {
-            return reject((long long)h + 1, kCarriageReturn);
+            return reject((long long)h + 1, CARRIAGE_RETURN_MESSAGE);
         }
     }
     if (h == lines.size()) {
@@ -192,7 +193,7 @@ inline PlainGraph plain_read_graph(const std::string &text,
     const long long header_line = (long long)h + 1;
     LineRead header = read_line(lines[h], 64);
     if (header.crInside) {
-        return reject(header_line, kCarriageReturn);
+        return reject(header_line, CARRIAGE_RETURN_MESSAGE);
     }
     const std::vector<Integer> &f = header.integers;
     if (f.empty() && !has_text(lines[h])) {
@@ -257,7 +258,7 @@ inline PlainGraph plain_read_graph(const std::string &text,
             entries++;
         }
         if (read.crInside) {
-            return reject(line_no, kCarriageReturn);
+            return reject(line_no, CARRIAGE_RETURN_MESSAGE);
         }
         vertex++;
     }

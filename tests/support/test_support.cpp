@@ -121,17 +121,17 @@ StartedProgram start_program(const std::string &binary,
     static int started = 0;
     started++;
     StartedProgram p;
-    p.out_path = dir + "/.capture." + std::to_string(getpid()) + "." + std::to_string(started);
-    p.err_path = p.out_path + ".err";
-    p.out_path += ".out";
+    p.outPath = dir + "/.capture." + std::to_string(getpid()) + "." + std::to_string(started);
+    p.errPath = p.outPath + ".err";
+    p.outPath += ".out";
     p.pid = fork();
     if (p.pid == 0) {
         if (chdir(dir.c_str()) != 0) {
             _exit(127);
         }
         int in = open("/dev/null", O_RDONLY);
-        int out = open(p.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(p.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = open(p.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(p.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
@@ -159,14 +159,14 @@ RunResult finish_program(const StartedProgram &p) {
     RunResult result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    int fd = open(p.out_path.c_str(), O_RDONLY);
+    int fd = open(p.outPath.c_str(), O_RDONLY);
     result.out = drain(fd);
     close(fd);
-    fd = open(p.err_path.c_str(), O_RDONLY);
+    fd = open(p.errPath.c_str(), O_RDONLY);
     result.err = drain(fd);
     close(fd);
-    unlink(p.out_path.c_str());
-    unlink(p.err_path.c_str());
+    unlink(p.outPath.c_str());
+    unlink(p.errPath.c_str());
     return result;
 }
 
@@ -424,7 +424,7 @@ void check_concurrent_experiments(const ProgramUnderTest &p) {
     std::vector<std::string> lines = split_lines(result);
     EXPECT_EQ(lines.size(), 16u);
     for (const std::string &line : lines) {
-        EXPECT_EQ(field_count(line), p.result_fields) << line;
+        EXPECT_EQ(field_count(line), p.resultFields) << line;
         EXPECT_TRUE(line.rfind("g.graph, 6, 7, 0.466667, 0(s)*2(times), ", 0) == 0 ||
                     line.rfind("g.graph, 6, 7, 0.466667, 1(s)*1(times), ", 0) == 0)
             << line;
@@ -441,7 +441,7 @@ void check_concurrent_experiments(const ProgramUnderTest &p) {
                                                : "g.graph, 6, 7, 0.466667, 1(s)*1(times), ",
                                      0),
               0u);
-    EXPECT_EQ(field_count(statistic.back()), p.result_fields);
+    EXPECT_EQ(field_count(statistic.back()), p.resultFields);
     EXPECT_EQ(split_lines(read_file(dir + "/partitions/ds/g.graph.part")).size(), 6u);
     EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
 }

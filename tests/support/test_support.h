@@ -46,8 +46,8 @@ RunResult run_program(const std::string &binary,
 // that concurrent children do not share), and the wait for its end.
 struct StartedProgram {
     pid_t pid;
-    std::string out_path;
-    std::string err_path;
+    std::string outPath;
+    std::string errPath;
 };
 StartedProgram start_program(const std::string &binary,
                              const std::vector<std::string> &args,
@@ -117,7 +117,7 @@ struct ProgramUnderTest {
     std::function<std::vector<std::string>(const std::string &run_time, const std::string &repeat)>
         args;
     std::function<void(const std::string &dir)> prepare;
-    size_t result_fields;
+    size_t resultFields;
 };
 
 // The temporary output files (".<name>.<pid>.tmp") anywhere under dir.

@@ -18,8 +18,8 @@
 #include "common/clock.h"
 #include "common/graph.h"
 
-#include "tabu/boundary_sorted.h"
 #include "tabu/move_journal.h"
+#include "tabu/sorted_boundary.h"
 #include "tabu/state.h"
 #include "tabu/tabu.h"
 
@@ -310,7 +310,7 @@ std::vector<Snapshot> run_sequence(const std::string &graph_path,
                                    bool plain) {
     load_graph_path(graph_path);
     // the fast run crosses the reset of the tenure stamps after a few phases
-    tenureBase = INT64_MAX / 2 - 3 * tenureSpan;
+    tenureBase = INT64_MAX / 2 - 3 * TENURE_SPAN;
     componentEndCheck = plain ? nullptr : validate_against_rebuild;
     std::copy(start.begin(), start.end(), setFlag);
     rebuild_state(setFlag);
@@ -588,8 +588,8 @@ TEST_F(Structures, SortedBoundaryEnumeratesTheCutEdgesOfAFullScan) {
         }
         // a small boundary first, so that the list outgrows its first capacity
         start_random(20 + g, 2);
-        BoundarySorted boundary;
-        boundary_sorted_build(boundary);
+        SortedBoundary boundary;
+        build_sorted_boundary(boundary);
         for (int step = 0; step < 1500; step++) {
             std::vector<Exchange> via_boundary;
             for (std::int64_t b = 0; b < boundary.size; b++) {
@@ -612,7 +612,7 @@ TEST_F(Structures, SortedBoundaryEnumeratesTheCutEdgesOfAFullScan) {
             }
             const Exchange e = full[(size_t)random_draw() % full.size()];
             swap_nodes(setFlag, e.s, e.u);
-            boundary_sorted_after_swap(boundary, e.s, e.u);
+            update_sorted_boundary(boundary, e.s, e.u);
             // single moves in between change the boundary too; the exploration never makes
             // them, so the structure is built again
             if (step % 100 == 99) {
@@ -620,11 +620,11 @@ TEST_F(Structures, SortedBoundaryEnumeratesTheCutEdgesOfAFullScan) {
                 if (move_keeps_sides(setFlag, v, adjacLength[v])) {
                     setFlag[v] == 1 ? move_node_to_S(setFlag, v) : move_node_to_VS(setFlag, v);
                 }
-                boundary_sorted_release(boundary);
-                boundary_sorted_build(boundary);
+                free_sorted_boundary(boundary);
+                build_sorted_boundary(boundary);
             }
         }
-        boundary_sorted_release(boundary);
+        free_sorted_boundary(boundary);
         free_memory();
     }
 }
@@ -636,7 +636,7 @@ TEST_F(Structures, RewindReturnsToTheMarkWithoutAging) {
     start_random(5, 50);
     bool kept_membership = false;
     for (int round = 0; round < 200; round++) {
-        move_journal_start();
+        start_move_journal();
         std::vector<std::int32_t> mark(setFlag, setFlag + nbNodes);
         // short walks, and walks longer than the journal (150 entries)
         const int moves = round % 4 == 0 ? 100 + random_draw() % 400 : random_draw() % 60;
@@ -657,7 +657,7 @@ TEST_F(Structures, RewindReturnsToTheMarkWithoutAging) {
                 }
             }
             if (random_draw() % 25 == 0) {
-                move_journal_mark();
+                mark_move_journal();
                 mark.assign(setFlag, setFlag + nbNodes);
             }
             kept_membership = kept_membership || move_journal_keeps_membership();
@@ -667,7 +667,7 @@ TEST_F(Structures, RewindReturnsToTheMarkWithoutAging) {
             ages.push_back(node_age(v));
         }
         const std::int64_t moves_made = moveCounter;
-        move_journal_rewind();
+        rewind_move_journal();
         ASSERT_EQ(std::vector<std::int32_t>(setFlag, setFlag + nbNodes), mark) << round;
         ASSERT_EQ(moveCounter, moves_made);
         for (std::int64_t v = 0; v < nbNodes; v++) {
@@ -749,14 +749,14 @@ TEST(CertainlyWorse, SkipsOnlyCandidatesAboveTheBest) {
     EXPECT_TRUE(certainly_worse(1, 3, 3333333331));
     EXPECT_FALSE(certainly_worse(7, 7, MAX_INT)); // the empty list's best admits everything
     // at the volume limit both products still fit in 64 bits
-    const std::int64_t half = certainVolumeLimit / 2;
+    const std::int64_t half = CERTAIN_VOLUME_LIMIT / 2;
     EXPECT_FALSE(certainly_worse(half, half, MAX_INT));
     EXPECT_TRUE(certainly_worse(half, half, MAX_INT - 2));
     std::mt19937_64 engine(11);
     long long skipped = 0;
     for (int k = 0; k < 2000000; k++) {
         // smaller volumes up to 2^29, down to tiny ones (the limit allows up to half of
-        // certainVolumeLimit)
+        // CERTAIN_VOLUME_LIMIT)
         const std::int64_t range = (std::int64_t)1 << (engine() % 30);
         const std::int64_t smaller = 1 + (std::int64_t)(engine() % (std::uint64_t)range);
         const std::int64_t cut = (std::int64_t)(engine() % (std::uint64_t)(smaller + 1));
@@ -774,7 +774,7 @@ TEST(CertainlyWorse, SkipsOnlyCandidatesAboveTheBest) {
 TEST_F(Structures, TenureStampsAcrossTheirReset) {
     load(reference::to_metis(reference::grid(3, 4)));
     EXPECT_EQ(tabu_tenure(5), 0);
-    tenureBase = INT64_MAX / 2 - tenureSpan + 1;
+    tenureBase = INT64_MAX / 2 - TENURE_SPAN + 1;
     clear_tenures();
     const std::int32_t tenures[4] = {0, 7, -3, INT32_MAX};
     for (std::int64_t v = 0; v < 4; v++) {

@@ -1,4 +1,4 @@
-#include "tabu/boundary_sorted.h"
+#include "tabu/sorted_boundary.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,12 +26,12 @@ void grow(std::int64_t *&array, std::int64_t used, std::int64_t need, std::int64
 
 } // namespace
 
-void boundary_sorted_build(BoundarySorted &b) {
+void build_sorted_boundary(SortedBoundary &b) {
     b.capacity = MAX(2 * sizeCut, (std::int64_t)64);
     b.list = checked_alloc<std::int64_t>(b.capacity, "the SWAP exploration");
     b.spare = checked_alloc<std::int64_t>(b.capacity, "the SWAP exploration");
-    b.touched_capacity = 64;
-    b.touched = checked_alloc<std::int64_t>(b.touched_capacity, "the SWAP exploration");
+    b.touchedCapacity = 64;
+    b.touched = checked_alloc<std::int64_t>(b.touchedCapacity, "the SWAP exploration");
     b.size = sizeCut;
     if (sizeCut > 0) {
         memcpy(b.list, setCut, (size_t)sizeCut * sizeof(std::int64_t));
@@ -39,10 +39,10 @@ void boundary_sorted_build(BoundarySorted &b) {
     std::sort(b.list, b.list + b.size);
 }
 
-void boundary_sorted_after_swap(BoundarySorted &b, std::int64_t s, std::int64_t u) {
+void update_sorted_boundary(SortedBoundary &b, std::int64_t s, std::int64_t u) {
     const std::int64_t need = 2 + adjacLength[s] + adjacLength[u];
-    if (need > b.touched_capacity) {
-        grow(b.touched, 0, need, b.touched_capacity);
+    if (need > b.touchedCapacity) {
+        grow(b.touched, 0, need, b.touchedCapacity);
     }
     std::int64_t touched = 0;
     b.touched[touched++] = s;
@@ -82,9 +82,9 @@ void boundary_sorted_after_swap(BoundarySorted &b, std::int64_t s, std::int64_t 
     b.size = out;
 }
 
-void boundary_sorted_release(BoundarySorted &b) {
+void free_sorted_boundary(SortedBoundary &b) {
     free(b.list);
     free(b.spare);
     free(b.touched);
-    b = BoundarySorted();
+    b = SortedBoundary();
 }
