@@ -14,12 +14,10 @@
 
 #include "kelvane/greedy.h"
 #include "kelvane/memory.h"
-#include "reference/reference_graphs.h"
+#include "support/graph_factory.h"
 #include "support/test_support.h"
 
 namespace {
-
-using namespace reference;
 
 void plain_sample_additions(const std::int32_t *set, TieList<AddingSample> &adding) {
     const std::int64_t samples = sizeVS;
@@ -48,14 +46,11 @@ void expect_same_list(const TieList<AddingSample> &fast, const TieList<AddingSam
 // its capacity; a power-law graph beside as many isolated vertices, so that starts of volume 0
 // meet samples of degree 0, which no evaluation may take; a geometric graph.
 std::vector<std::string> graphs() {
-    Adjacency star(12001);
-    for (std::int64_t leaf = 1; leaf < 12001; leaf++) {
-        add_edge(star, 0, leaf);
-    }
-    Adjacency with_isolated = preferential_attachment(1500, 2, 5);
+    Adjacency with_isolated = build_preferential_attachment(1500, 2, 5);
     with_isolated.resize(3001);
-    return {to_metis(ring_of_cliques(5, 5)), to_metis(grid(120, 101)), to_metis(star),
-            to_metis(with_isolated), to_metis(random_geometric(2000, 3))};
+    return {format_metis(build_ring_of_cliques(5, 5)), format_metis(build_grid(120, 101)),
+            format_metis(build_star(12000)), format_metis(with_isolated),
+            format_metis(build_random_geometric(2000, 3))};
 }
 
 // Long move sequences: greedy steps as the construction makes them, and once a construction

@@ -6,16 +6,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/graph_factory.h"
 #include "support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Two triangles joined by one edge: best conductance 1/7.
-const char *two_triangles = "6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n";
-
-std::string workdir_with_graph(const std::string &graph = two_triangles) {
+// The two triangles by default: best conductance 1/7.
+std::string workdir_with_graph(const std::string &graph = TWO_TRIANGLES) {
     return make_workdir(graph);
 }
 
@@ -103,55 +102,55 @@ TEST(KelvaneBinary, FailuresGiveTheirMessageAndStatus) {
     } cases[] = {
         {"eight arguments",
          {"g.graph", "ds", "1", "1", "10", "100", "5", "0.2"},
-         two_triangles,
+         TWO_TRIANGLES,
          255,
          usage,
          ""},
         {"ten arguments",
          {"g.graph", "ds", "1", "1", "10", "100", "5", "0.2", "0.8", "x"},
-         two_triangles,
+         TWO_TRIANGLES,
          255,
          usage,
          ""},
         {"nbRepeat 0",
          {"g.graph", "ds", "1", "0", "10", "100", "5", "0.2", "0.8"},
-         two_triangles,
+         TWO_TRIANGLES,
          255,
          "",
          "Invalid nbRepeat: 0 is below 1\n"},
         {"nbRepeat not a number",
          {"g.graph", "ds", "1", "x", "10", "100", "5", "0.2", "0.8"},
-         two_triangles,
+         TWO_TRIANGLES,
          255,
          "",
          "Invalid nbRepeat: 'x' is not an integer\n"},
         {"runTime with a tail",
          {"g.graph", "ds", "3x", "1", "10", "100", "5", "0.2", "0.8"},
-         two_triangles,
+         TWO_TRIANGLES,
          255,
          "",
          "Invalid runTime: '3x' is not an integer\n"},
         {"L0 not a number",
          {"g.graph", "ds", "1", "1", "10", "100", "5", "abc", "0.8"},
-         two_triangles,
+         TWO_TRIANGLES,
          255,
          "",
          "Invalid L0: 'abc' is not a number\n"},
         {"negative L0",
          {"g.graph", "ds", "1", "1", "10", "100", "5", "-0.1", "0.8"},
-         two_triangles,
+         TWO_TRIANGLES,
          255,
          "",
          "Invalid L0: -0.1 is below 0\n"},
         {"missing data set directory",
          {"g.graph", "nods", "0", "1", "10", "100", "5", "0.2", "0.8"},
-         two_triangles,
+         TWO_TRIANGLES,
          1,
          "Open failed for output ./statistics/nods/g.graph.statistic\n",
          ""},
         {"missing instance",
          {"h.graph", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"},
-         two_triangles,
+         TWO_TRIANGLES,
          255,
          "",
          "Error in read_graph\\(\\)-1\n\\./instances/ds/h\\.graph: No such file or directory\n"},

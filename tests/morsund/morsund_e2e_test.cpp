@@ -12,17 +12,12 @@
 
 #include "common/defs.h"
 
+#include "support/graph_factory.h"
 #include "support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Two triangles joined by one edge: {0,1} against the rest has objective 2 / 4 = 0.5, the best
-// split (one triangle on each side) 1 / 7.
-const char *two_triangles = "6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n";
-// The same triangles without the joining edge: the split by component has objective 0.
-const char *apart_triangles = "6 6\n2 3\n1 3\n1 2\n5 6\n4 6\n4 5\n";
 
 std::string workdir(const std::string &graph, const char *partition) {
     std::string dir = make_workdir(graph);
@@ -61,7 +56,7 @@ const std::string separator(57, '-');
 const std::string time_re = "[0-9]+\\.[0-9]{6}";
 
 TEST(MorsundBinary, CompleteExperimentWritesEveryReport) {
-    std::string dir = workdir(two_triangles, "0\n0\n1\n1\n1\n1\n");
+    std::string dir = workdir(TWO_TRIANGLES, "0\n0\n1\n1\n1\n1\n");
     fs::create_directories(dir + "/partitions/ds");
     RunResult r = run_program(program_path("morsund"), args("1", "2"), dir);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -123,13 +118,13 @@ TEST(MorsundBinary, ImprovementOverThePartition) {
         std::string best;
         std::string improved;
     } cases[] = {
-        {"the partition is already the best", two_triangles, "0\n0\n0\n1\n1\n1\n", "0",
+        {"the partition is already the best", TWO_TRIANGLES, "0\n0\n0\n1\n1\n1\n", "0",
          "0.1428571428", "0.1428571428", "0.000000"},
-        {"a fraction", two_triangles, "0\n0\n1\n1\n1\n1\n", "1", "0.5000000000", "0.1428571428",
+        {"a fraction", TWO_TRIANGLES, "0\n0\n1\n1\n1\n1\n", "1", "0.5000000000", "0.1428571428",
          "0.714286"},
-        {"down to objective 0", apart_triangles, "0\n0\n1\n1\n1\n1\n", "1", "0.5000000000",
+        {"down to objective 0", APART_TRIANGLES, "0\n0\n1\n1\n1\n1\n", "1", "0.5000000000",
          "0.0000000000", "1.000000"},
-        {"a partition of objective 0 (0 / 0)", apart_triangles, "1\n1\n1\n0\n0\n0\n", "1",
+        {"a partition of objective 0 (0 / 0)", APART_TRIANGLES, "1\n1\n1\n0\n0\n0\n", "1",
          "0.0000000000", "0.0000000000", "0.000000"},
     };
     for (const Case &c : cases) {
@@ -228,7 +223,7 @@ TEST(MorsundBinary, FailuresGiveTheirMessageAndStatus) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string dir = workdir(two_triangles, c.partition);
+        std::string dir = workdir(TWO_TRIANGLES, c.partition);
         RunResult r = run_program(program_path("morsund"), c.arguments, dir);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, c.out);
@@ -261,7 +256,7 @@ TEST(MorsundBinary, AStrengthBeyondTheMemoryBudgetIsRejectedBeforeTheFirstRun) {
     std::vector<std::string> shell = {"-c", "ulimit -v 1048576 && exec \"$0\" \"$@\"",
                                       program_path("morsund")};
     shell.insert(shell.end(), arguments.begin(), arguments.end());
-    std::string dir = workdir(two_triangles, "0\n0\n0\n1\n1\n1\n");
+    std::string dir = workdir(TWO_TRIANGLES, "0\n0\n0\n1\n1\n1\n");
     RunResult r = run_program("/bin/sh", shell, dir);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "");
@@ -314,7 +309,7 @@ TEST(MorsundBinary, ABetterPartitionInPartitionsIsKept) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string dir = workdir(two_triangles, "0\n0\n1\n1\n1\n1\n");
+        std::string dir = workdir(TWO_TRIANGLES, "0\n0\n1\n1\n1\n1\n");
         const std::string part = dir + "/partitions/ds/g.graph.part";
         if (c.existing != nullptr) {
             write_file(part, c.existing);
@@ -337,7 +332,7 @@ TEST(MorsundBinary, ABetterPartitionInPartitionsIsKept) {
 
 TEST(MorsundBinary, PartitionOptionWritesWhereverItIsTold) {
     // written without ./partitions/, and replaced whatever it held
-    std::string dir = workdir(two_triangles, "0\n0\n1\n1\n1\n1\n");
+    std::string dir = workdir(TWO_TRIANGLES, "0\n0\n1\n1\n1\n1\n");
     write_file(dir + "/chosen.part", "1\n1\n1\n0\n0\n0\n");
     std::vector<std::string> line = args("0", "1");
     line.push_back("--partition=chosen.part");
@@ -347,7 +342,7 @@ TEST(MorsundBinary, PartitionOptionWritesWhereverItIsTold) {
     EXPECT_FALSE(fs::exists(dir + "/partitions"));
 
     // a directory that does not exist is refused before the graph is read
-    dir = workdir(two_triangles, "0\n0\n1\n1\n1\n1\n");
+    dir = workdir(TWO_TRIANGLES, "0\n0\n1\n1\n1\n1\n");
     line.back() = "--partition=nowhere/chosen.part";
     r = run_program(program_path("morsund"), line, dir);
     EXPECT_EQ(r.status, 1);
@@ -404,7 +399,7 @@ TEST(MorsundBinary, RunSeededByARealGpmetisPartition) {
         std::string name;
         std::string graph;
     };
-    std::vector<Case> cases = {{"grid.graph", grid_graph(20, 20)}};
+    std::vector<Case> cases = {{"grid.graph", format_metis(build_grid(20, 20))}};
     std::string add20 = shared_instance("add20.graph");
     if (!add20.empty()) {
         cases.push_back({"add20.graph", read_file(add20)});

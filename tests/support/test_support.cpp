@@ -16,6 +16,8 @@
 
 #include "common/clock.h"
 
+#include "support/graph_factory.h"
+
 namespace {
 
 // The directories made by make_temp_dir in this process since the last test ended.
@@ -246,27 +248,6 @@ void expect_lines_match(const std::vector<std::string> &lines,
     }
 }
 
-std::string grid_graph(int rows, int cols) {
-    std::string text = std::to_string(rows * cols) + " " +
-                       std::to_string(rows * (cols - 1) + cols * (rows - 1)) + "\n";
-    for (int r = 0; r < rows; r++) {
-        for (int c = 0; c < cols; c++) {
-            std::string line;
-            auto add = [&](int rr, int cc) {
-                if (rr >= 0 && rr < rows && cc >= 0 && cc < cols) {
-                    line += (line.empty() ? "" : " ") + std::to_string(rr * cols + cc + 1);
-                }
-            };
-            add(r - 1, c);
-            add(r, c - 1);
-            add(r, c + 1);
-            add(r + 1, c);
-            text += line + "\n";
-        }
-    }
-    return text;
-}
-
 void expect_triangles_apart(const std::string &part_file) {
     std::vector<std::string> part = split_lines(read_file(part_file));
     ASSERT_EQ(part.size(), 6u);
@@ -290,10 +271,8 @@ std::vector<std::string> leftover_temporaries(const std::string &dir) {
 
 namespace {
 
-const char *faultGraph = "6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n"; // two joined triangles
-
 std::string fault_workdir(const ProgramUnderTest &p) {
-    std::string dir = make_workdir(faultGraph);
+    std::string dir = make_workdir(TWO_TRIANGLES);
     std::filesystem::create_directories(dir + "/partitions/ds");
     if (p.prepare) {
         p.prepare(dir);

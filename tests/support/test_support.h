@@ -100,10 +100,6 @@ inline std::string load_graph_text(const std::string &text) {
     return load_graph_path(temp_graph_file(text));
 }
 
-// A rows x cols grid in METIS text, vertex r * cols + c joined to its vertical and horizontal
-// neighbours (listed up, left, right, down).
-std::string grid_graph(int rows, int cols);
-
 // Expects the partition file of the two triangles joined by one edge (vertices 1-3 and 4-6) to
 // put one triangle on each side.
 void expect_triangles_apart(const std::string &part_file);

@@ -25,12 +25,10 @@
 
 #include "kelvane/greedy.h"
 #include "kelvane/memory.h"
-#include "reference/reference_graphs.h"
+#include "support/graph_factory.h"
 #include "support/test_support.h"
 
 namespace {
-
-using reference::Adjacency;
 
 // ---------------------------------------------------------------------------------------------
 // The plain passes, as the components did them before the journal.
@@ -361,36 +359,6 @@ std::vector<Snapshot> run_sequence(const std::string &graph_path,
     return snapshots;
 }
 
-// Writes adj with every adjacency list shuffled: the SWAP order follows the lists as read.
-std::string shuffled_metis(Adjacency adj, std::uint64_t seed_value) {
-    std::mt19937_64 engine(seed_value);
-    std::int64_t entries = 0;
-    std::string text;
-    for (auto &list : adj) {
-        for (size_t j = list.size(); j > 1; j--) {
-            std::swap(list[j - 1], list[(size_t)(engine() % j)]);
-        }
-        entries += (std::int64_t)list.size();
-        for (size_t j = 0; j < list.size(); j++) {
-            text += (j > 0 ? " " : "") + std::to_string(list[j] + 1);
-        }
-        text += '\n';
-    }
-    return std::to_string(adj.size()) + " " + std::to_string(entries / 2) + "\n" + text;
-}
-
-Adjacency two_cliques_and_isolated() {
-    Adjacency adj(14);
-    for (int c = 0; c < 2; c++) {
-        for (int a = 0; a < 6; a++) {
-            for (int b = a + 1; b < 6; b++) {
-                reference::add_edge(adj, c * 6 + a, c * 6 + b);
-            }
-        }
-    }
-    return adj;
-}
-
 struct SequenceCase {
     const char *name;
     std::string graph;
@@ -400,11 +368,11 @@ struct SequenceCase {
 std::vector<SequenceCase> sequence_cases() {
     return {
         // smaller than the depths: the journal overflows and keeps the mark's membership
-        {"grid8x9", reference::to_metis(reference::grid(8, 9)), 400},
-        {"cliques_isolated", reference::to_metis(two_cliques_and_isolated()), 300},
-        {"geometric600_shuffled", shuffled_metis(reference::random_geometric(600, 41), 5), 300},
-        {"powerlaw800", shuffled_metis(reference::preferential_attachment(800, 3, 9), 6), 300},
-        {"ring12x10", reference::to_metis(reference::ring_of_cliques(12, 10)), 300},
+        {"grid8x9", format_metis(build_grid(8, 9)), 400},
+        {"cliques_isolated", format_metis(build_cliques(2, 6, 2)), 300},
+        {"geometric600_shuffled", format_metis_shuffled(build_random_geometric(600, 41), 5), 300},
+        {"powerlaw800", format_metis_shuffled(build_preferential_attachment(800, 3, 9), 6), 300},
+        {"ring12x10", format_metis(build_ring_of_cliques(12, 10)), 300},
     };
 }
 
@@ -438,7 +406,7 @@ TEST(FastPaths, JournaledComponentsEqualThePlainPassesOverLongRandomSequences) {
 // (the greedy start alone) leaves the two equal, and every run's best matches its membership.
 TEST(FastPaths, EveryRunRecordsItsWholeStart) {
     // large enough that the changes between two records fit the journal
-    const std::string path = temp_graph_file(reference::to_metis(reference::grid(40, 50)));
+    const std::string path = temp_graph_file(format_metis(build_grid(40, 50)));
     load_graph_path(path);
     alfa = 10;
     D = 100;
@@ -476,7 +444,7 @@ void count_and_validate() {
 // Whole runs with the debug validation after every phase and exploration.
 TEST(FastPaths, LongRunsPassTheRebuildCheckAfterEveryPhase) {
     const std::string path =
-        temp_graph_file(shuffled_metis(reference::random_geometric(3000, 17), 2));
+        temp_graph_file(format_metis_shuffled(build_random_geometric(3000, 17), 2));
     load_graph_path(path);
     alfa = 10;
     D = 300;
@@ -504,7 +472,7 @@ TEST(FastPaths, LongRunsPassTheRebuildCheckAfterEveryPhase) {
 // Arrays of 2 MB and more come from another allocation (2 MB aligned, for huge pages): the state
 // works the same on them, and free_memory releases them.
 TEST(FastPaths, LargeStateArraysOnHugePageBoundaries) {
-    const std::string path = temp_graph_file(reference::to_metis(reference::grid(600, 500)));
+    const std::string path = temp_graph_file(format_metis(build_grid(600, 500)));
     load_graph_path(path);
     EXPECT_EQ((std::uintptr_t)degvtoS % ((std::uintptr_t)1 << 21), 0u);
     EXPECT_EQ((std::uintptr_t)tabuTenure % ((std::uintptr_t)1 << 21), 0u);
@@ -560,31 +528,15 @@ class Structures : public ::testing::Test {
     std::string dir_;
 };
 
-// A graph of hubs and a sparse rest: exchanges touch far more than 64 vertices at once.
-Adjacency hubs_and_paths(int n) {
-    Adjacency adj((size_t)n);
-    for (int v = 1; v < n; v++) {
-        reference::add_edge(adj, v - 1, v);
-    }
-    for (int hub : {0, n / 2}) {
-        for (int v = 2; v < n; v += 3) {
-            if (v != hub && v != hub + 1 && v + 1 != hub) {
-                reference::add_edge(adj, hub, v);
-            }
-        }
-    }
-    return adj;
-}
-
 TEST_F(Structures, SortedBoundaryEnumeratesTheCutEdgesOfAFullScan) {
     for (int g = 0; g < 3; g++) {
         SCOPED_TRACE(g);
         if (g == 0) {
-            load(shuffled_metis(hubs_and_paths(400), 3));
+            load(format_metis_shuffled(build_hubs_and_paths(400), 3));
         } else if (g == 1) {
-            load(shuffled_metis(reference::random_geometric(500, 8), 4));
+            load(format_metis_shuffled(build_random_geometric(500, 8), 4));
         } else {
-            load(reference::to_metis(reference::grid(20, 25)));
+            load(format_metis(build_grid(20, 25)));
         }
         // a small boundary first, so that the list outgrows its first capacity
         start_random(20 + g, 2);
@@ -632,7 +584,7 @@ TEST_F(Structures, SortedBoundaryEnumeratesTheCutEdgesOfAFullScan) {
 // After random journaled moves, marks and rewinds, the state is that of the last mark (a rebuild
 // of its membership gives the same counters and boundary set), and a rewind ages no vertex.
 TEST_F(Structures, RewindReturnsToTheMarkWithoutAging) {
-    load(shuffled_metis(reference::random_geometric(300, 12), 7));
+    load(format_metis_shuffled(build_random_geometric(300, 12), 7));
     start_random(5, 50);
     bool kept_membership = false;
     for (int round = 0; round < 200; round++) {
@@ -683,7 +635,7 @@ TEST_F(Structures, RewindReturnsToTheMarkWithoutAging) {
 // globalsetFlag equals setFlag after every copy: partial copies after a few moves, whole ones
 // after more moves than the list holds or after setFlag was written and rebuilt.
 TEST_F(Structures, RunBestCopiesOnlyWhatChangedAndStaysExact) {
-    load(reference::to_metis(reference::grid(10, 12)));
+    load(format_metis(build_grid(10, 12)));
     start_random(9, 50);
     std::vector<std::int32_t> other(setFlag, setFlag + nbNodes);
     for (int round = 0; round < 300; round++) {
@@ -772,7 +724,7 @@ TEST(CertainlyWorse, SkipsOnlyCandidatesAboveTheBest) {
 }
 
 TEST_F(Structures, TenureStampsAcrossTheirReset) {
-    load(reference::to_metis(reference::grid(3, 4)));
+    load(format_metis(build_grid(3, 4)));
     EXPECT_EQ(tabu_tenure(5), 0);
     tenureBase = INT64_MAX / 2 - TENURE_SPAN + 1;
     clear_tenures();

@@ -15,6 +15,7 @@
 #include "tabu/state.h"
 
 #include "kelvane/memory.h"
+#include "support/graph_factory.h"
 #include "support/test_support.h"
 
 namespace {
@@ -163,33 +164,11 @@ TEST_F(State, StampedAgesEqualLiteralAges) {
     }
 }
 
-// A random graph with some vertices of degree 0; simple and symmetric.
-std::string random_graph(int n, int edges, unsigned seed_value) {
-    seed_random(seed_value);
-    std::vector<std::set<int>> adj(n);
-    int made = 0;
-    while (made < edges) {
-        int a = random_draw() % (n - n / 10), b = random_draw() % (n - n / 10);
-        if (a != b && adj[a].insert(b).second) {
-            adj[b].insert(a);
-            made++;
-        }
-    }
-    std::string text = std::to_string(n) + " " + std::to_string(edges) + "\n";
-    for (int v = 0; v < n; v++) {
-        for (int u : adj[v]) {
-            text += std::to_string(u + 1) + " ";
-        }
-        text += "\n";
-    }
-    return text;
-}
-
 // After every move and swap the kept counters, neighbour counts and the boundary (as a set)
 // equal a full rebuild of the same membership.
 TEST_F(State, IncrementalStateEqualsRebuildAfterLongRandomSequences) {
     for (unsigned g = 0; g < 4; g++) {
-        load(random_graph(60, 150 + 40 * (int)g, 100 + g));
+        load(format_metis(build_random_by_draws(60, 150 + 40 * (int)g, 100 + g)));
         std::vector<std::int32_t> copy(nbNodes);
         for (std::int64_t i = 0; i < nbNodes; i++) {
             setFlag[i] = random_draw() % 2;
@@ -253,7 +232,7 @@ TEST_F(State, IncrementalStateEqualsRebuildAfterLongRandomSequences) {
 }
 
 TEST_F(State, MoveAndReverseMoveRestoreEverything) {
-    load(random_graph(30, 70, 7));
+    load(format_metis(build_random_by_draws(30, 70, 7)));
     for (std::int64_t i = 0; i < nbNodes; i++) {
         setFlag[i] = (std::int32_t)(i % 2);
     }

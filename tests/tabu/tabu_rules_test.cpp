@@ -21,57 +21,12 @@
 
 #include "kelvane/greedy.h"
 #include "kelvane/memory.h"
+#include "support/graph_factory.h"
 #include "support/test_support.h"
 
 namespace {
 
 using Members = std::vector<std::int32_t>;
-using Adjacency = std::vector<std::vector<int>>;
-
-std::string metis_text(const Adjacency &adj) {
-    size_t entries = 0;
-    for (const auto &list : adj) {
-        entries += list.size();
-    }
-    std::string text = std::to_string(adj.size()) + " " + std::to_string(entries / 2) + "\n";
-    for (const auto &list : adj) {
-        for (size_t j = 0; j < list.size(); j++) {
-            text += (j > 0 ? " " : "") + std::to_string(list[j] + 1);
-        }
-        text += "\n";
-    }
-    return text;
-}
-
-// A random simple graph of n vertices with neighbour lists in random order (the order in which
-// the searches enumerate pairs), every vertex joined to at least one other unless isolated is
-// set, in which case the last vertex has no neighbour. Raw mt19937_64 outputs only.
-Adjacency random_graph(int n, int extra_edges, bool isolated, std::mt19937_64 &gen) {
-    Adjacency adj((size_t)n);
-    auto joined = [&](int a, int b) {
-        return std::find(adj[a].begin(), adj[a].end(), b) != adj[a].end();
-    };
-    const int linked = isolated ? n - 1 : n;
-    for (int v = 1; v < linked; v++) { // a random tree first: no vertex left alone
-        const int u = (int)(gen() % (std::uint64_t)v);
-        adj[v].push_back(u);
-        adj[u].push_back(v);
-    }
-    for (int e = 0; e < extra_edges; e++) {
-        const int a = (int)(gen() % (std::uint64_t)linked);
-        const int b = (int)(gen() % (std::uint64_t)linked);
-        if (a != b && !joined(a, b)) {
-            adj[a].push_back(b);
-            adj[b].push_back(a);
-        }
-    }
-    for (auto &list : adj) {
-        for (size_t j = list.size(); j > 1; j--) {
-            std::swap(list[j - 1], list[gen() % j]);
-        }
-    }
-    return adj;
-}
 
 // The objective of a membership, recounted from the adjacency; -1 when a side has volume 0.
 std::int64_t objective_of(const Members &m) {
@@ -216,7 +171,8 @@ class TabuRules : public ::testing::Test {
     // Loads a random graph of 6 to 14 vertices (one in four with an isolated vertex).
     void load_random_graph(std::mt19937_64 &gen) {
         const int n = 6 + (int)(gen() % 9);
-        load_graph_text(metis_text(random_graph(n, (int)(gen() % (2 * n)), gen() % 4 == 0, gen)));
+        load_graph_text(format_metis_as_listed(
+            build_random_tree_and_edges(n, (int)(gen() % (2 * n)), gen() % 4 == 0, gen)));
     }
 };
 
@@ -314,12 +270,7 @@ TEST_F(TabuRules, SwapExchangeOnTinyGraphs) {
         {"path of six", "6 5\n2\n1 3\n2 4\n3 5\n4 6\n5\n", {0, 0, 1, 0, 1, 1}, 3, 2, true},
         // two triangles {0, 1, 2}, {3, 4, 5} joined by {2, 3}, S = {0, 1, 3}: exchanging 3 with
         // 2 separates the triangles; the +2 for the shared edge makes it the best one
-        {"two triangles",
-         "6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n",
-         {0, 0, 1, 0, 1, 1},
-         3,
-         2,
-         true},
+        {"two triangles", TWO_TRIANGLES, {0, 0, 1, 0, 1, 1}, 3, 2, true},
         // the best exchange, 4 with 1, only equals the start (2/3); counting the shared edge
         // as gained instead of kept would pick 0 with 1
         {"equal best", "6 7\n2\n1 3 4 5\n2 5\n2 5\n2 3 4 6\n5\n", {0, 1, 1, 0, 0, 0}, 4, 1, false},
@@ -526,7 +477,7 @@ TEST_F(TabuRules, AspirationNeedsToBeatTheSolutionAndTheRunsBest) {
         {"equals the run's best: not taken", 1428571428, 2},
         {"beats only sol: not taken", 1000000000, 2},
     };
-    load_graph_text("6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n");
+    load_graph_text(TWO_TRIANGLES);
     alfa = 100;
     D = 2;
     for (const Case &c : cases) {
@@ -755,9 +706,10 @@ TEST_F(TabuRules, GreedyConstructionTakesABestSampleWhileItLowersTheValue) {
             // strictly lower one replaces the kept bipartition
             const char *symmetric[] = {
                 "8 8\n2 8\n1 3\n2 4\n3 5\n4 6\n5 7\n6 8\n7 1\n", // a cycle
-                "6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n",       // two triangles
+                TWO_TRIANGLES,                                   // two triangles
             };
-            load_graph_text(round % 10 == 8 ? grid_graph(3, 4) : symmetric[round % 2]);
+            load_graph_text(round % 10 == 8 ? format_metis(build_grid(3, 4))
+                                            : symmetric[round % 2]);
         } else {
             load_random_graph(gen);
         }
@@ -910,7 +862,7 @@ TEST(OuterLoopStrength, GrowsWhileThePhaseRepeatsItsPredecessorAndResetsOtherwis
 // record_run_best: a strict improvement records value, time and membership and clears w; an
 // equal or worse value only counts a stagnation.
 TEST_F(TabuRules, RunBestIsRecordedOnlyOnAStrictImprovement) {
-    load_graph_text("6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n");
+    load_graph_text(TWO_TRIANGLES);
     const Members optimum = {0, 0, 0, 1, 1, 1};
     const Members poor = {0, 1, 1, 1, 1, 1};
     struct Case {
@@ -945,7 +897,7 @@ TEST_F(TabuRules, RunBestIsRecordedOnlyOnAStrictImprovement) {
 // compared with the start's value for the first phase, w counts the phase and then the
 // perturbation, and returns to 0 once it exceeds T.
 TEST_F(TabuRules, OneIterationOfTheOuterLoop) {
-    load_graph_text("6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n");
+    load_graph_text(TWO_TRIANGLES);
     const Members optimum = {0, 0, 0, 1, 1, 1}; // no phase or exploration improves on it
     struct Case {
         const char *name;
@@ -993,7 +945,7 @@ TEST_F(TabuRules, OneIterationOfTheOuterLoop) {
 // the optimum: the second phase's best equals the first's, not the start's value, and the
 // strength grows from the reset value (0 with L0 = 0) to 1.
 TEST_F(TabuRules, StrengthComparesEachPhaseWithThePreviousOne) {
-    load_graph_text("6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n");
+    load_graph_text(TWO_TRIANGLES);
     const Members optimum = {0, 0, 0, 1, 1, 1};
     D = 0;
     L0 = 0.0;

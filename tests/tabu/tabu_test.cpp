@@ -16,6 +16,7 @@
 
 #include "kelvane/greedy.h"
 #include "kelvane/memory.h"
+#include "support/graph_factory.h"
 #include "support/test_support.h"
 
 namespace {
@@ -189,35 +190,8 @@ TEST_F(Engine, TabuPhaseEdgeCases) {
 // leaves the current solution worse (but for the escaping), draws as often as it must, and gives
 // the same result twice.
 TEST_F(Engine, ComponentsKeepTheStateConsistentAndReproducible) {
-    std::string graph;
-    {
-        // two dense clusters joined by a few edges, plus a vertex without neighbours
-        seed_random(3);
-        const int n = 80;
-        std::vector<std::set<int>> adj(n);
-        for (int e = 0; e < 400; e++) {
-            int a = random_draw() % 79, b = random_draw() % 79;
-            if ((a < 40) != (b < 40) && random_draw() % 10 != 0) {
-                continue;
-            }
-            if (a != b) {
-                adj[a].insert(b);
-                adj[b].insert(a);
-            }
-        }
-        int m = 0;
-        for (auto &s : adj) {
-            m += (int)s.size();
-        }
-        graph = std::to_string(n) + " " + std::to_string(m / 2) + "\n";
-        for (auto &s : adj) {
-            for (int u : s) {
-                graph += std::to_string(u + 1) + " ";
-            }
-            graph += "\n";
-        }
-    }
-    load(graph);
+    // two dense clusters joined by a few edges, plus a vertex without neighbours
+    load(format_metis(build_two_clusters(80, 400, 3)));
     enum { TABU, ADD, SWAP, ESCAPE };
     for (int component : {TABU, ADD, SWAP, ESCAPE}) {
         SCOPED_TRACE(component);
@@ -293,7 +267,7 @@ TEST_F(Engine, ExplorationsWithoutAnyMove) {
 }
 
 TEST_F(Engine, GreedyStartPrintsOneLinePerConstruction) {
-    load("6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n");
+    load(TWO_TRIANGLES);
     start_run();
     runTime = 1000;
     seed_random(4);
@@ -371,7 +345,7 @@ TEST_F(Engine, SeededRunUnderScriptedClockIsReproducible) {
 }
 
 TEST_F(Engine, ZeroTimeRunIsTheGreedyStart) {
-    load("6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n");
+    load(TWO_TRIANGLES);
     runTime = 0;
     use_scripted_clock(1000000000);
     seed_random(8);
