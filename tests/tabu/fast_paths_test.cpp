@@ -1,10 +1,10 @@
-// The journaled phases and explorations against the plain passes they replace: a private copy of
-// setFlag, moves on the copy, a copy into setFlag at each improvement, a full rebuild at the end,
-// tenures cleared over all vertices, a SWAP pass over every adjacency list. Long random sequences
-// of components run once with each and must leave the same state, ages, tenures, draws, clock
-// readings and run best after every step. Beside them: the structures on their own (the sorted
-// boundary against a full scan, the journal's rewind, the partial copies into globalsetFlag,
-// the tenure stamps across their reset).
+// The journaled phases and explorations against the plain passes they replace (tabu/plain_tabu.h,
+// evaluated from the state's counters): a private copy of setFlag, moves on the copy, a copy into
+// setFlag at each improvement, a full rebuild at the end, tenures cleared over all vertices, a
+// SWAP pass over every adjacency list. Long random sequences of components run once with each and
+// must leave the same state, ages, tenures, draws, clock readings and run best after every step.
+// Beside them: the structures on their own (the sorted boundary against a full scan, the
+// journal's rewind, the partial copies into globalsetFlag, the tenure stamps across their reset).
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +19,7 @@
 #include "common/graph.h"
 
 #include "tabu/move_journal.h"
+#include "tabu/plain_tabu.h"
 #include "tabu/sorted_boundary.h"
 #include "tabu/state.h"
 #include "tabu/tabu.h"
@@ -30,121 +31,8 @@
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------
-// The plain passes, as the components did them before the journal.
-
-// The run best recorded with a copy of every entry.
-void plain_record_run_best() {
-    if (localBestSol < globalBestSol) {
-        globalBestSol = localBestSol;
-        globalTime = diff_time(startTime);
-        std::copy(setFlag, setFlag + nbNodes, globalsetFlag);
-        w = 0;
-    } else {
-        w += 1;
-    }
-}
-
-std::vector<std::int32_t> plainTenure; // tenures of the plain tabu phase, cleared per phase
-
-const std::int32_t B[15] = {10, 20, 10, 40, 10, 20, 10, 80, 10, 20, 10, 40, 10, 20, 10};
-
-void plain_tabu_phase() {
-    const std::int32_t periods = 15;
-    const std::int32_t p_interval = D / periods;
-    std::int32_t p = 0;
-    std::int32_t t = 0;
-    std::vector<std::int32_t> set(setFlag, setFlag + nbNodes);
-    std::int64_t sol = localBestSol;
-    std::int32_t iter = 0;
-    plainTenure.assign((size_t)nbNodes, 0);
-    auto adding_list = std::make_unique<TieList<std::int64_t>>();
-    auto tabu_adding_list = std::make_unique<TieList<std::int64_t>>();
-    while (iter < D) {
-        adding_list->reset();
-        tabu_adding_list->reset();
-        for (std::int64_t i = 0; i < sizeCut; i++) {
-            const std::int64_t v = setCut[i];
-            if (!move_keeps_sides(set.data(), v, adjacLength[v])) {
-                continue;
-            }
-            const std::int64_t eval_sol = eval_move(set.data(), v, adjacLength[v]);
-            if (plainTenure[(size_t)v] > iter) {
-                tabu_adding_list->offer(eval_sol, v);
-            } else {
-                adding_list->offer(eval_sol, v);
-            }
-        }
-        if (adding_list->count == 0 && tabu_adding_list->count == 0) {
-            break;
-        }
-        const bool aspiration = tabu_adding_list->count > 0 && tabu_adding_list->best < sol &&
-                                tabu_adding_list->best < globalBestSol;
-        const TieList<std::int64_t> &chosen =
-            aspiration || adding_list->count == 0 ? *tabu_adding_list : *adding_list;
-        const std::int64_t v = chosen.entries[random_draw() % chosen.count];
-        sol = chosen.best;
-        if (set[(size_t)v] == 1) {
-            move_node_to_S(set.data(), v);
-        } else {
-            move_node_to_VS(set.data(), v);
-        }
-        plainTenure[(size_t)v] = (std::int32_t)((std::int64_t)iter + (std::int64_t)alfa * B[p]);
-        t++;
-        if (t > p_interval) {
-            p = (p + 1) % periods;
-            t = 0;
-        }
-        if (sol < localBestSol) {
-            localBestSol = sol;
-            std::copy(set.begin(), set.end(), setFlag);
-            iter = 0;
-        } else {
-            iter++;
-        }
-        if (time_is_up()) {
-            break;
-        }
-    }
-    initialize(setFlag, localBestSol);
-}
-
-void plain_exploring_ADD(std::int32_t strength) {
-    const std::int32_t n = strength;
-    std::vector<std::int32_t> nod((size_t)std::max(n, 1)), wei((size_t)std::max(n, 1));
-    for (std::int32_t i = 0; i < n; i++) {
-        nod[(size_t)i] = (std::int32_t)rand_index(nbNodes);
-        wei[(size_t)i] = node_age(nod[(size_t)i]);
-    }
-    quick_sort(nod.data(), wei.data(), 0, n - 1);
-    std::vector<std::int32_t> set(setFlag, setFlag + nbNodes);
-    std::int32_t count = 0;
-    while (count < strength) {
-        const std::int64_t add_node = nod[(size_t)count];
-        if (move_keeps_sides(set.data(), add_node, adjacLength[add_node])) {
-            if (set[(size_t)add_node] == 1) {
-                move_node_to_S(set.data(), add_node);
-            } else {
-                move_node_to_VS(set.data(), add_node);
-            }
-            const std::int64_t sol = objective_value(cG, volumeS, volumeVS);
-            if (sol < localBestSol) {
-                localBestSol = sol;
-                std::copy(set.begin(), set.end(), setFlag);
-                count = 0;
-            } else {
-                count++;
-            }
-        } else {
-            count++;
-        }
-        if (time_is_up()) {
-            break;
-        }
-    }
-    plain_record_run_best();
-    initialize(setFlag, localBestSol);
-}
+// The tenures the plain tabu phase left (cleared by each phase), for the snapshots.
+std::vector<std::int32_t> plainTenure;
 
 struct Exchange {
     std::int64_t s;
@@ -164,36 +52,6 @@ std::vector<Exchange> full_scan_cut_edges(const std::int32_t *set) {
         }
     }
     return edges;
-}
-
-void plain_exploring_SWAP(std::int32_t strength) {
-    std::vector<std::int32_t> set(setFlag, setFlag + nbNodes);
-    std::int64_t sol = localBestSol;
-    std::int32_t count = 0;
-    auto moving_list = std::make_unique<TieList<Exchange>>();
-    while (count < strength) {
-        moving_list->reset();
-        for (const Exchange &e : full_scan_cut_edges(set.data())) {
-            moving_list->offer(eval_swap(e.s, e.u), e);
-        }
-        if (moving_list->count > 0) {
-            const Exchange e = moving_list->entries[random_draw() % moving_list->count];
-            swap_nodes(set.data(), e.s, e.u);
-            sol = objective_value(cG, volumeS, volumeVS);
-        }
-        if (sol < localBestSol) {
-            localBestSol = sol;
-            std::copy(set.begin(), set.end(), setFlag);
-            count = 0;
-        } else {
-            count++;
-        }
-        if (time_is_up()) {
-            break;
-        }
-    }
-    plain_record_run_best();
-    initialize(setFlag, localBestSol);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -329,18 +187,26 @@ std::vector<Snapshot> run_sequence(const std::string &graph_path,
         switch (s.component) {
         case TABU:
             if (plain) {
-                plain_tabu_phase();
-                plain_record_run_best();
+                plainTenure = run_plain_tabu_phase(Evaluation::COUNTERS).tenures;
+                record_run_best_plainly();
             } else {
                 cut_neighboring_tabu_search();
                 record_run_best();
             }
             break;
         case ADD:
-            plain ? plain_exploring_ADD(L) : local_optimal_exploring_ADD(L);
+            if (plain) {
+                run_plain_exploring_add(L, Evaluation::COUNTERS);
+            } else {
+                local_optimal_exploring_ADD(L);
+            }
             break;
         case SWAP:
-            plain ? plain_exploring_SWAP(L) : local_optimal_exploring_SWAP(L);
+            if (plain) {
+                run_plain_exploring_swap(L, Evaluation::COUNTERS);
+            } else {
+                local_optimal_exploring_SWAP(L);
+            }
             break;
         case ESCAPE:
             local_optimal_escaping(L);

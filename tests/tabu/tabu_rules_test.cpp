@@ -1,9 +1,10 @@
 // Decision rules of the tabu engine, each pinned against a plain rendering of the rule: the
 // greedy construction, the tabu phase (candidates, aspiration, tenure schedule, periods), the
 // three perturbations and the outer loop's choice, strength and stagnation updates. The plain
-// renderings evaluate every candidate by recounting the bipartition from scratch and draw from
-// the same generator sequence; over many random graphs and starts, the engine must leave the
-// same bipartition, objective, run best, counters and tenures, having made the same draws.
+// renderings (tabu/plain_tabu.h, and the greedy one here) evaluate every candidate by recounting
+// the bipartition from scratch and draw from the same generator sequence; over many random graphs
+// and starts, the engine must leave the same bipartition, objective, run best, counters and
+// tenures, having made the same draws.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "common/clock.h"
 #include "common/graph.h"
 
+#include "tabu/plain_tabu.h"
 #include "tabu/state.h"
 #include "tabu/tabu.h"
 
@@ -25,68 +27,6 @@
 #include "support/test_support.h"
 
 namespace {
-
-using Members = std::vector<std::int32_t>;
-
-// The objective of a membership, recounted from the adjacency; -1 when a side has volume 0.
-std::int64_t objective_of(const Members &m) {
-    std::int64_t volume[2] = {0, 0};
-    std::int64_t cut = 0;
-    for (std::int64_t i = 0; i < nbNodes; i++) {
-        volume[m[i] == 0 ? 0 : 1] += adjacLength[i];
-        for (std::int64_t j = 0; m[i] == 0 && j < adjacLength[i]; j++) {
-            cut += m[adjacTable[i][j]] != 0 ? 1 : 0;
-        }
-    }
-    if (volume[0] == 0 || volume[1] == 0) {
-        return -1;
-    }
-    return objective_value(cut, volume[0], volume[1]);
-}
-
-// Whether flipping v leaves both sides non-empty and of positive volume.
-bool can_flip(const Members &m, std::int64_t v) {
-    std::int64_t size = 0;
-    std::int64_t volume = 0;
-    for (std::int64_t i = 0; i < nbNodes; i++) {
-        if (m[i] == m[v]) {
-            size++;
-            volume += adjacLength[i];
-        }
-    }
-    return size > 1 && volume - adjacLength[v] > 0;
-}
-
-std::int64_t objective_after_flip(Members m, std::int64_t v) {
-    m[v] = 1 - m[v];
-    return objective_of(m);
-}
-
-// A tie list as every best-move choice keeps it: a strictly better value starts it anew, an
-// equal one is appended (the capacity of 10000 is never reached here).
-template <typename Entry> struct Ties {
-    std::int64_t best = MAX_INT;
-    std::vector<Entry> entries;
-    void offer(std::int64_t value, Entry e) {
-        if (value < best) {
-            best = value;
-            entries.assign(1, e);
-        } else if (value == best && entries.size() < 10000) {
-            entries.push_back(e);
-        }
-    }
-    Entry draw() const {
-        return entries[(size_t)(random_draw() % (int)entries.size())];
-    }
-};
-
-Members current_members() {
-    return Members(setFlag, setFlag + nbNodes);
-}
-
-Members run_best_members() {
-    return Members(globalsetFlag, globalsetFlag + nbNodes);
-}
 
 // What a component must leave after offering (best, best_members) to the run's best.
 struct RunBest {
@@ -134,7 +74,7 @@ class TabuRules : public ::testing::Test {
     }
     void expect_run_best(const RunBest &b) {
         EXPECT_EQ(globalBestSol, b.best);
-        EXPECT_EQ(run_best_members(), b.members);
+        EXPECT_EQ(copy_run_best_members(), b.members);
         EXPECT_EQ(w, b.w);
     }
     // A random membership whose two sides have positive volume; alone_in_s puts one vertex of
@@ -149,7 +89,7 @@ class TabuRules : public ::testing::Test {
                 std::fill(m.begin(), m.end(), 1);
                 m[gen() % (std::uint64_t)(nbNodes - 1)] = 0; // the last vertex may be isolated
             }
-            if (objective_of(m) >= 0) {
+            if (recount_objective(m) >= 0) {
                 return m;
             }
         }
@@ -182,49 +122,19 @@ int next_draw() {
     return random_draw();
 }
 
-// ---------------------------------------------------------------------------------------------
-// The SWAP exploration: every pass applies the best exchange over every cut edge, evaluated once
-// from its lower-numbered end, even a worsening one; L passes without improvement end it.
-
-struct SwapOutcome {
-    Members best_members;
+// The bipartition and objective a component leaves.
+struct Outcome {
+    Members bestMembers;
     std::int64_t best;
 };
 
-SwapOutcome plain_swap(Members set, std::int64_t sol, std::int32_t strength) {
-    SwapOutcome out{set, sol};
-    std::int32_t count = 0;
-    while (count < strength) {
-        Ties<std::pair<std::int64_t, std::int64_t>> ties;
-        for (std::int64_t x = 0; x < nbNodes; x++) {
-            for (std::int64_t j = 0; j < adjacLength[x]; j++) {
-                const std::int64_t y = adjacTable[x][j];
-                if (y <= x || set[y] == set[x]) {
-                    continue;
-                }
-                const std::int64_t s = set[x] == 0 ? x : y;
-                const std::int64_t u = set[x] == 0 ? y : x;
-                Members trial = set;
-                trial[s] = 1;
-                trial[u] = 0;
-                ties.offer(objective_of(trial), {s, u});
-            }
-        }
-        if (!ties.entries.empty()) {
-            const auto [s, u] = ties.draw();
-            set[s] = 1;
-            set[u] = 0;
-            sol = objective_of(set);
-        }
-        if (sol < out.best) {
-            out = {set, sol};
-            count = 0;
-        } else {
-            count++;
-        }
-    }
-    return out;
+Outcome take_outcome() {
+    return {copy_members(), localBestSol};
 }
+
+// ---------------------------------------------------------------------------------------------
+// The SWAP exploration: every pass applies the best exchange over every cut edge, evaluated once
+// from its lower-numbered end, even a worsening one; L passes without improvement end it.
 
 TEST_F(TabuRules, SwapExplorationAppliesTheBestExchangeOfEveryPass) {
     std::mt19937_64 gen(701);
@@ -237,17 +147,20 @@ TEST_F(TabuRules, SwapExplorationAppliesTheBestExchangeOfEveryPass) {
         start_from(start);
         const RunBest before = random_run_best(gen, start, localBestSol);
 
+        set_run_best(before);
         seed_random(draw_seed);
-        const SwapOutcome expected = plain_swap(start, localBestSol, strength);
+        run_plain_exploring_swap(strength, Evaluation::RECOUNT);
+        const Outcome expected = take_outcome();
         const int expected_next = next_draw();
 
+        start_from(start);
         set_run_best(before);
         seed_random(draw_seed);
         local_optimal_exploring_SWAP(strength);
         EXPECT_EQ(next_draw(), expected_next);
-        EXPECT_EQ(current_members(), expected.best_members);
+        EXPECT_EQ(copy_members(), expected.bestMembers);
         EXPECT_EQ(localBestSol, expected.best);
-        expect_run_best(offered(expected.best, expected.best_members, before));
+        expect_run_best(offered(expected.best, expected.bestMembers, before));
         free_memory();
     }
 }
@@ -299,7 +212,7 @@ TEST_F(TabuRules, SwapExchangeOnTinyGraphs) {
                 Members trial = c.start;
                 trial[a] = 1;
                 trial[b] = 0;
-                const std::int64_t value = objective_of(trial);
+                const std::int64_t value = recount_objective(trial);
                 if (best < 0 || value < best) {
                     best = value;
                     best_s = a;
@@ -329,10 +242,10 @@ TEST_F(TabuRules, SwapExchangeOnTinyGraphs) {
             Members after = c.start;
             after[c.s] = 1;
             after[c.u] = 0;
-            EXPECT_EQ(current_members(), after);
+            EXPECT_EQ(copy_members(), after);
             EXPECT_EQ(localBestSol, best);
         } else {
-            EXPECT_EQ(current_members(), c.start);
+            EXPECT_EQ(copy_members(), c.start);
             EXPECT_EQ(localBestSol, start_value);
         }
         free_memory();
@@ -344,88 +257,9 @@ TEST_F(TabuRules, SwapExchangeOnTinyGraphs) {
 // boundary list keeps its stored order, but evaluates every candidate from scratch and applies
 // every rule of the phase itself.
 
-struct TabuOutcome {
-    Members best_members;
-    std::int64_t best;
-    std::vector<std::int32_t> tenure;
-};
-
-struct TabuCounts {
-    int aspirations = 0;         // a tabu candidate taken because it beats sol and the run best
-    int refused_by_run_best = 0; // one that beats sol but not the run best, left for a free one
-    int refused_by_sol = 0;      // one that beats the run best and the free best, but not sol
-    int only_tabu = 0;           // no free candidate: the best tabu one is taken
-};
-
-// 10 times the largest power of two dividing p + 1.
-std::int32_t tenure_factor(std::int32_t p) {
-    std::int32_t f = 10;
-    for (std::int32_t q = p + 1; q % 2 == 0; q /= 2) {
-        f *= 2;
-    }
-    return f;
-}
-
-TabuOutcome plain_tabu_phase(std::int64_t sol, std::int64_t run_best, TabuCounts &counts) {
-    Members set = current_members();
-    TabuOutcome out{set, sol, std::vector<std::int32_t>((size_t)nbNodes, 0)};
-    const std::int32_t p_interval = D / 15;
-    std::int32_t p = 0, t = 0, iter = 0;
-    while (iter < D) {
-        Ties<std::int64_t> free_ties, tabu_ties;
-        for (std::int64_t i = 0; i < sizeCut; i++) {
-            const std::int64_t v = setCut[i];
-            if (!can_flip(set, v)) {
-                continue;
-            }
-            const std::int64_t value = objective_after_flip(set, v);
-            (out.tenure[v] > iter ? tabu_ties : free_ties).offer(value, v);
-        }
-        if (free_ties.entries.empty() && tabu_ties.entries.empty()) {
-            break; // no vertex can move
-        }
-        const bool tabu_beats_sol = !tabu_ties.entries.empty() && tabu_ties.best < sol;
-        const bool aspiration = tabu_beats_sol && tabu_ties.best < run_best;
-        if (!free_ties.entries.empty()) {
-            counts.aspirations += aspiration ? 1 : 0;
-            counts.refused_by_run_best += tabu_beats_sol && !aspiration ? 1 : 0;
-            counts.refused_by_sol += !tabu_ties.entries.empty() && !tabu_beats_sol &&
-                                             tabu_ties.best < run_best &&
-                                             tabu_ties.best < free_ties.best
-                                         ? 1
-                                         : 0;
-        } else {
-            counts.only_tabu++;
-        }
-        const Ties<std::int64_t> &chosen =
-            aspiration || free_ties.entries.empty() ? tabu_ties : free_ties;
-        const std::int64_t v = chosen.draw();
-        sol = chosen.best;
-        if (set[v] == 1) {
-            move_node_to_S(set.data(), v);
-        } else {
-            move_node_to_VS(set.data(), v);
-        }
-        EXPECT_EQ(objective_of(set), sol);
-        out.tenure[v] = iter + alfa * tenure_factor(p);
-        if (++t > p_interval) {
-            p = (p + 1) % 15;
-            t = 0;
-        }
-        if (sol < out.best) {
-            out.best = sol;
-            out.best_members = set;
-            iter = 0;
-        } else {
-            iter++;
-        }
-    }
-    return out;
-}
-
 TEST_F(TabuRules, TabuPhaseFollowsEveryRuleOfThePhase) {
     std::mt19937_64 gen(702);
-    TabuCounts counts;
+    PlainPhaseReport counts;
     for (int round = 0; round < 400; round++) {
         SCOPED_TRACE("round " + std::to_string(round));
         load_random_graph(gen);
@@ -438,28 +272,33 @@ TEST_F(TabuRules, TabuPhaseFollowsEveryRuleOfThePhase) {
         set_run_best(before);
 
         seed_random(draw_seed);
-        const TabuOutcome expected = plain_tabu_phase(localBestSol, globalBestSol, counts);
+        const PlainPhaseReport report = run_plain_tabu_phase(Evaluation::RECOUNT);
+        const Outcome expected = take_outcome();
         const int expected_next = next_draw();
+        counts.aspirations += report.aspirations;
+        counts.refusedByRunBest += report.refusedByRunBest;
+        counts.refusedBySol += report.refusedBySol;
+        counts.onlyTabu += report.onlyTabu;
 
         start_from(start);
         seed_random(draw_seed);
         cut_neighboring_tabu_search();
         EXPECT_EQ(next_draw(), expected_next);
-        EXPECT_EQ(current_members(), expected.best_members);
+        EXPECT_EQ(copy_members(), expected.bestMembers);
         EXPECT_EQ(localBestSol, expected.best);
         std::vector<std::int32_t> tenures;
         for (std::int64_t v = 0; v < nbNodes; v++) {
             tenures.push_back(tabu_tenure(v));
         }
-        EXPECT_EQ(tenures, expected.tenure);
+        EXPECT_EQ(tenures, report.tenures);
         expect_run_best(before); // the phase leaves the run's best to its caller
         free_memory();
     }
     // every branch of the choice was taken at least once above
     EXPECT_GT(counts.aspirations, 0);
-    EXPECT_GT(counts.refused_by_run_best, 0);
-    EXPECT_GT(counts.refused_by_sol, 0);
-    EXPECT_GT(counts.only_tabu, 0);
+    EXPECT_GT(counts.refusedByRunBest, 0);
+    EXPECT_GT(counts.refusedBySol, 0);
+    EXPECT_GT(counts.onlyTabu, 0);
 }
 
 // Aspiration on the two triangles, from the optimum S = {0, 1, 2}, with two moves: the first
@@ -497,7 +336,7 @@ TEST_F(TabuRules, AspirationNeedsToBeatTheSolutionAndTheRunsBest) {
             EXPECT_EQ(tenured, c.tenured);
             // the moved-back vertex's second tenure: iter 1 + 100 x 20 (the second period)
             EXPECT_EQ(longest, 2001);
-            EXPECT_EQ(current_members(), (Members{0, 0, 0, 1, 1, 1}));
+            EXPECT_EQ(copy_members(), (Members{0, 0, 0, 1, 1, 1}));
             EXPECT_EQ(localBestSol, 1428571428);
         }
     }
@@ -506,41 +345,6 @@ TEST_F(TabuRules, AspirationNeedsToBeatTheSolutionAndTheRunsBest) {
 // ---------------------------------------------------------------------------------------------
 // The ADD exploration: L sampled vertices, oldest first, flipped one after another; after an
 // improvement the walk starts again at position 0; L flips without improvement end it.
-
-struct AddOutcome {
-    Members best_members;
-    std::int64_t best;
-    int restarts; // improvements found past position 0
-};
-
-AddOutcome plain_add(Members set, std::int64_t sol, std::int32_t strength) {
-    std::vector<std::int32_t> nod((size_t)strength), wei((size_t)strength);
-    for (std::int32_t i = 0; i < strength; i++) {
-        nod[i] = (std::int32_t)(random_draw() % (int)nbNodes);
-        wei[i] = node_age(nod[i]);
-    }
-    if (strength > 0) {
-        quick_sort(nod.data(), wei.data(), 0, strength - 1);
-    }
-    AddOutcome out{set, sol, 0};
-    std::int32_t count = 0;
-    while (count < strength) {
-        const std::int64_t v = nod[count];
-        if (can_flip(set, v)) { // a vertex that cannot move counts as a flip without improvement
-            set[v] = 1 - set[v];
-            const std::int64_t value = objective_of(set);
-            if (value < out.best) {
-                out.restarts += count > 0 ? 1 : 0;
-                out.best = value;
-                out.best_members = set;
-                count = 0;
-                continue;
-            }
-        }
-        count++;
-    }
-    return out;
-}
 
 TEST_F(TabuRules, AddExplorationFlipsTheOldestAndRestartsAfterEachImprovement) {
     std::mt19937_64 gen(703);
@@ -552,25 +356,35 @@ TEST_F(TabuRules, AddExplorationFlipsTheOldestAndRestartsAfterEachImprovement) {
         const std::int32_t strength = (std::int32_t)(gen() % (2 * nbNodes));
         const unsigned draw_seed = (unsigned)(gen() % 100000);
         start_from(start);
-        // ages as moves since the last clearing leave them
-        clear_node_weights();
+        // ages as moves since the last clearing leave them, the same for both walks
+        std::vector<std::int64_t> moved;
         for (int k = (int)(gen() % 20); k > 0; k--) {
-            set_node_weight((std::int64_t)(gen() % (std::uint64_t)nbNodes));
+            moved.push_back((std::int64_t)(gen() % (std::uint64_t)nbNodes));
         }
+        auto set_ages = [&moved] {
+            clear_node_weights();
+            for (std::int64_t v : moved) {
+                set_node_weight(v);
+            }
+        };
+        set_ages();
         const RunBest before = random_run_best(gen, start, localBestSol);
 
+        set_run_best(before);
         seed_random(draw_seed);
-        const AddOutcome expected = plain_add(start, localBestSol, strength);
+        restarts += run_plain_exploring_add(strength, Evaluation::RECOUNT);
+        const Outcome expected = take_outcome();
         const int expected_next = next_draw();
-        restarts += expected.restarts;
 
+        start_from(start);
+        set_ages();
         set_run_best(before);
         seed_random(draw_seed);
         local_optimal_exploring_ADD(strength);
         EXPECT_EQ(next_draw(), expected_next);
-        EXPECT_EQ(current_members(), expected.best_members);
+        EXPECT_EQ(copy_members(), expected.bestMembers);
         EXPECT_EQ(localBestSol, expected.best);
-        expect_run_best(offered(expected.best, expected.best_members, before));
+        expect_run_best(offered(expected.best, expected.bestMembers, before));
         free_memory();
     }
     EXPECT_GT(restarts, 0);
@@ -579,25 +393,6 @@ TEST_F(TabuRules, AddExplorationFlipsTheOldestAndRestartsAfterEachImprovement) {
 // ---------------------------------------------------------------------------------------------
 // The random escaping: L vertices drawn and moved on setFlag itself; a draw of a vertex that
 // cannot move is repeated and not counted.
-
-struct EscapeOutcome {
-    Members members;
-    int redraws;
-};
-
-EscapeOutcome plain_escape(Members set, std::int32_t strength) {
-    EscapeOutcome out{set, 0};
-    for (std::int32_t count = 0; count < strength;) {
-        const std::int64_t v = random_draw() % (int)nbNodes;
-        if (!can_flip(out.members, v)) {
-            out.redraws++;
-            continue;
-        }
-        out.members[v] = 1 - out.members[v];
-        count++;
-    }
-    return out;
-}
 
 TEST_F(TabuRules, EscapingMovesExactlyLVerticesAndRedrawsUncounted) {
     std::mt19937_64 gen(704);
@@ -613,17 +408,19 @@ TEST_F(TabuRules, EscapingMovesExactlyLVerticesAndRedrawsUncounted) {
         const std::int64_t start_value = localBestSol;
         const RunBest before = random_run_best(gen, start, localBestSol);
 
+        set_run_best(before);
         seed_random(draw_seed);
-        const EscapeOutcome expected = plain_escape(start, strength);
+        redraws += run_plain_escaping(strength, Evaluation::RECOUNT);
+        const Members expected = copy_members();
         const int expected_next = next_draw();
-        redraws += expected.redraws;
 
+        start_from(start);
         set_run_best(before);
         seed_random(draw_seed);
         local_optimal_escaping(strength);
         EXPECT_EQ(next_draw(), expected_next);
-        EXPECT_EQ(current_members(), expected.members);
-        EXPECT_EQ(localBestSol, strength > 0 ? objective_of(expected.members) : start_value);
+        EXPECT_EQ(copy_members(), expected);
+        EXPECT_EQ(localBestSol, strength > 0 ? recount_objective(expected) : start_value);
         expect_run_best(before); // the escaping never touches the run's best nor w
         free_memory();
     }
@@ -663,7 +460,7 @@ GreedyOutcome plain_greedy() {
                 const std::int64_t pos = random_draw() % (int)vs.size();
                 Members trial = set;
                 trial[vs[pos]] = 0;
-                const std::int64_t value = objective_of(trial);
+                const std::int64_t value = recount_objective(trial);
                 if (value >= 0) { // a side of volume 0 is no bipartition
                     ties.offer(value, {pos, vs[pos]});
                 }
@@ -732,7 +529,7 @@ TEST_F(TabuRules, GreedyConstructionTakesABestSampleWhileItLowersTheValue) {
             single_vertex++;
             EXPECT_EQ(localBestSol, MAX_INT);
         } else {
-            EXPECT_EQ(current_members(), expected.members);
+            EXPECT_EQ(copy_members(), expected.members);
             EXPECT_EQ(localBestSol, expected.best);
             expect_run_best({expected.best, expected.members, 0});
         }
@@ -966,7 +763,7 @@ TEST_F(TabuRules, StrengthComparesEachPhaseWithThePreviousOne) {
     EXPECT_EQ(clock_readings(), 5);
     EXPECT_EQ(L, 1);
     EXPECT_EQ(w, 4); // two phases and two explorations without improvement
-    EXPECT_EQ(current_members(), optimum);
+    EXPECT_EQ(copy_members(), optimum);
 }
 
 } // namespace
