@@ -148,103 +148,124 @@ TEST(MorsundBinary, ImprovementOverThePartition) {
     }
 }
 
+// The partition file of the working directory that expect_rejections makes, and its start.
+constexpr char METIS_START[] = "metis/ds/g.part";
+
+const ProgramUnderTest morsund = {
+    "morsund",
+    [](const std::string &run_time, const std::string &repeat) { return args(run_time, repeat); },
+    [](const std::string &dir) { write_file(dir + "/" + METIS_START, "0\n0\n1\n1\n1\n1\n"); }, 13};
+
 TEST(MorsundBinary, FailuresGiveTheirMessageAndStatus) {
     const std::string usage =
         "\n### Input the following parameters ###\n"
         "<instanceName> <metisName> <dataSet> <runTime> <nbRepeat> <alfa> <D> <T> <L0> <P0>\n";
     const std::string reader_lines =
         "finish reading\nnbNodes=6, nbEdges=7, graphDensity=0.466667\n\n";
-    struct Case {
-        const char *name;
-        std::vector<std::string> arguments;
-        const char *partition; // nullptr: no partition file
-        int status;
-        std::string out;
-        std::string err;
-    } cases[] = {
-        {"nine arguments (kelvane's command line)",
-         {"g.graph", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"},
-         "0\n0\n1\n1\n1\n1\n",
-         255,
-         usage,
-         ""},
-        {"eleven arguments",
-         {"g.graph", "g.part", "ds", "0", "1", "10", "100", "5", "0.2", "0.8", "x"},
-         "0\n0\n1\n1\n1\n1\n",
-         255,
-         usage,
-         ""},
-        {"nbRepeat 0",
-         {"g.graph", "g.part", "ds", "0", "0", "10", "100", "5", "0.2", "0.8"},
-         "0\n0\n1\n1\n1\n1\n",
-         255,
-         "",
-         "Invalid nbRepeat: 0 is below 1\n"},
-        {"P0 with a tail",
-         {"g.graph", "g.part", "ds", "0", "1", "10", "100", "5", "0.2", "0.8s"},
-         "0\n0\n1\n1\n1\n1\n",
-         255,
-         "",
-         "Invalid P0: '0.8s' is not a number\n"},
-        {"missing statistics directory",
-         {"g.graph", "g.part", "nods", "0", "1", "10", "100", "5", "0.2", "0.8"},
-         "0\n0\n1\n1\n1\n1\n",
-         1,
-         "Open failed for output ./statistics/nods/g.graph.statistic\n",
-         ""},
-        {"missing instance",
-         {"h.graph", "g.part", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"},
-         "0\n0\n1\n1\n1\n1\n",
-         255,
-         "",
-         "Error in read_graph()-1\n./instances/ds/h.graph: No such file or directory\n"},
-        {"missing partition file", args("0", "1"), nullptr, 255, reader_lines,
-         "Error in read_metis()-1\n./metis/ds/g.part: No such file or directory\n"},
-        {"partition lines end in CR only", args("0", "1"), "0\r0\r1\r1\r1\r1\r", 255, reader_lines,
-         "./metis/ds/g.part:1: lines end in CR only (a carriage return is followed by more text "
-         "on this line): convert the line ends to LF or CRLF\n"},
-        {"partition one line short", args("0", "1"), "0\n0\n1\n1\n1\n", 255, reader_lines,
-         "./metis/ds/g.part:6: no line for vertex 6: the file has 5 lines for the 6 vertices of "
-         "the graph\n"},
-        {"partition with a third part", args("0", "1"), "0\n0\n2\n1\n1\n1\n", 255, reader_lines,
-         "./metis/ds/g.part:3: the line of vertex 3 does not begin with 0 or 1 (it begins with "
-         "'2')\n"},
-        {"partition one line too long", args("0", "1"), "0\n0\n1\n1\n1\n1\n0\n", 255, reader_lines,
-         "./metis/ds/g.part:7: more lines than the 6 vertices of the graph\n"},
-        // the reader names the empty side; the seeded start ends the process as before
-        {"every vertex in S", args("0", "1"), "0\n0\n0\n0\n0\n0\n", 255,
-         reader_lines + "volumeS=14, volumeVS=0\n",
-         "./metis/ds/g.part: side VS (part 1) has volume 0: every vertex is on the other side\n"
-         "Error sol in initialize()1\n"},
-        {"every vertex in VS", args("0", "1"), "1\n1\n1\n1\n1\n1\n", 255,
-         reader_lines + "volumeS=0, volumeVS=14\n",
-         "./metis/ds/g.part: side S (part 0) has volume 0: every vertex is on the other side\n"
-         "Error sol in initialize()1\n"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string dir = workdir(TWO_TRIANGLES, c.partition);
-        RunResult r = run_program(program_path("morsund"), c.arguments, dir);
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_FALSE(fs::exists(dir + "/finalResult.xlsx"));
-        // no statistics file is made or truncated for a rejected experiment
-        EXPECT_FALSE(fs::exists(dir + "/statistics/ds/" + c.arguments[0] + ".statistic"));
-        EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
-    }
-
-    // the graph reader's rules are kelvane's; the partition is not read after a rejection
-    std::string dir = workdir("3 2\n2 3\n1\n\n", nullptr);
-    RunResult r = run_program(program_path("morsund"), args("0", "1"), dir);
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "./instances/ds/g.graph:2: vertex 1 lists 3, but vertex 3 does not list 1\n");
-    EXPECT_FALSE(fs::exists(dir + "/statistics/ds/g.graph.statistic"));
-    // and so is its verdict on ids beyond the integer type
-    dir = workdir("2 1\n2 99999999999999999999\n1\n", "0\n1\n");
-    r = run_program(program_path("morsund"), args("0", "1"), dir);
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "./instances/ds/g.graph:2: neighbour id 99999999999999999999 outside 1..2\n");
+    expect_rejections(
+        morsund,
+        {
+            {"nine arguments (kelvane's command line)",
+             {"g.graph", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"},
+             {},
+             255,
+             usage,
+             ""},
+            {"eleven arguments",
+             {"g.graph", "g.part", "ds", "0", "1", "10", "100", "5", "0.2", "0.8", "x"},
+             {},
+             255,
+             usage,
+             ""},
+            {"nbRepeat 0",
+             {"g.graph", "g.part", "ds", "0", "0", "10", "100", "5", "0.2", "0.8"},
+             {},
+             255,
+             "",
+             "Invalid nbRepeat: 0 is below 1\n"},
+            {"P0 with a tail",
+             {"g.graph", "g.part", "ds", "0", "1", "10", "100", "5", "0.2", "0.8s"},
+             {},
+             255,
+             "",
+             "Invalid P0: '0.8s' is not a number\n"},
+            {"missing statistics directory",
+             {"g.graph", "g.part", "nods", "0", "1", "10", "100", "5", "0.2", "0.8"},
+             {},
+             1,
+             "Open failed for output ./statistics/nods/g.graph.statistic\n",
+             ""},
+            {"missing instance",
+             {"h.graph", "g.part", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"},
+             {},
+             255,
+             "",
+             "Error in read_graph()-1\n./instances/ds/h.graph: No such file or directory\n"},
+            {"missing partition file",
+             args("0", "1"),
+             {{METIS_START, std::nullopt}},
+             255,
+             reader_lines,
+             "Error in read_metis()-1\n./metis/ds/g.part: No such file or directory\n"},
+            {"partition lines end in CR only",
+             args("0", "1"),
+             {{METIS_START, "0\r0\r1\r1\r1\r1\r"}},
+             255,
+             reader_lines,
+             "./metis/ds/g.part:1: lines end in CR only (a carriage return is followed by more "
+             "text "
+             "on this line): convert the line ends to LF or CRLF\n"},
+            {"partition one line short",
+             args("0", "1"),
+             {{METIS_START, "0\n0\n1\n1\n1\n"}},
+             255,
+             reader_lines,
+             "./metis/ds/g.part:6: no line for vertex 6: the file has 5 lines for the 6 vertices "
+             "of "
+             "the graph\n"},
+            {"partition with a third part",
+             args("0", "1"),
+             {{METIS_START, "0\n0\n2\n1\n1\n1\n"}},
+             255,
+             reader_lines,
+             "./metis/ds/g.part:3: the line of vertex 3 does not begin with 0 or 1 (it begins with "
+             "'2')\n"},
+            {"partition one line too long",
+             args("0", "1"),
+             {{METIS_START, "0\n0\n1\n1\n1\n1\n0\n"}},
+             255,
+             reader_lines,
+             "./metis/ds/g.part:7: more lines than the 6 vertices of the graph\n"},
+            // the reader names the empty side; the seeded start ends the process as before
+            {"every vertex in S",
+             args("0", "1"),
+             {{METIS_START, "0\n0\n0\n0\n0\n0\n"}},
+             255,
+             reader_lines + "volumeS=14, volumeVS=0\n",
+             "./metis/ds/g.part: side VS (part 1) has volume 0: every vertex is on the other side\n"
+             "Error sol in initialize()1\n"},
+            {"every vertex in VS",
+             args("0", "1"),
+             {{METIS_START, "1\n1\n1\n1\n1\n1\n"}},
+             255,
+             reader_lines + "volumeS=0, volumeVS=14\n",
+             "./metis/ds/g.part: side S (part 0) has volume 0: every vertex is on the other side\n"
+             "Error sol in initialize()1\n"},
+            // the graph reader's rules are kelvane's; the partition is not read after a rejection
+            {"invalid graph, no partition",
+             args("0", "1"),
+             {{WORKDIR_INSTANCE, "3 2\n2 3\n1\n\n"}, {METIS_START, std::nullopt}},
+             255,
+             "",
+             "./instances/ds/g.graph:2: vertex 1 lists 3, but vertex 3 does not list 1\n"},
+            // and so is its verdict on ids beyond the integer type
+            {"id beyond 64 bits",
+             args("0", "1"),
+             {{WORKDIR_INSTANCE, "2 1\n2 99999999999999999999\n1\n"}, {METIS_START, "0\n1\n"}},
+             255,
+             "",
+             "./instances/ds/g.graph:2: neighbour id 99999999999999999999 outside 1..2\n"},
+        });
 }
 
 TEST(MorsundBinary, AStrengthBeyondTheMemoryBudgetIsRejectedBeforeTheFirstRun) {
@@ -253,25 +274,17 @@ TEST(MorsundBinary, AStrengthBeyondTheMemoryBudgetIsRejectedBeforeTheFirstRun) {
 #endif
     std::vector<std::string> arguments = args("0", "1");
     arguments[8] = "1e8"; // L0: 6 x 1e8 sampled vertices of 12 bytes each
-    std::vector<std::string> shell = {"-c", "ulimit -v 1048576 && exec \"$0\" \"$@\"",
-                                      program_path("morsund")};
-    shell.insert(shell.end(), arguments.begin(), arguments.end());
-    std::string dir = workdir(TWO_TRIANGLES, "0\n0\n0\n1\n1\n1\n");
-    RunResult r = run_program("/bin/sh", shell, dir);
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(std::regex_match(
-        r.err, std::regex("Invalid L0: 1e\\+08 gives a perturbation strength of 600000000 vertices "
-                          "on 6 vertices; its samples need 7200000000 bytes, more than the "
-                          "[0-9]+ bytes of memory left\n")))
-        << r.err;
-    EXPECT_FALSE(fs::exists(dir + "/finalResult.xlsx"));
+    expect_rejections(
+        morsund, {{"L0 1e8 under 1 GiB",
+                   arguments,
+                   {{METIS_START, "0\n0\n0\n1\n1\n1\n"}},
+                   255,
+                   "",
+                   match_regex("Invalid L0: 1e\\+08 gives a perturbation strength of 600000000 "
+                               "vertices on 6 vertices; its samples need 7200000000 bytes, "
+                               "more than the [0-9]+ bytes of memory left\n"),
+                   1048576}});
 }
-
-const ProgramUnderTest morsund = {
-    "morsund",
-    [](const std::string &run_time, const std::string &repeat) { return args(run_time, repeat); },
-    [](const std::string &dir) { write_file(dir + "/metis/ds/g.part", "0\n0\n1\n1\n1\n1\n"); }, 13};
 
 TEST(MorsundBinary, AShortWriteOfTheResultLineLeavesNoPartOfIt) {
     check_short_result_write(morsund);

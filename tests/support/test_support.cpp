@@ -180,6 +180,16 @@ RunResult run_program(const std::string &binary,
     return finish_program(start_program(binary, args, dir, env, in_child));
 }
 
+RunResult run_program_limited(const std::string &binary,
+                              const std::vector<std::string> &args,
+                              const std::string &dir,
+                              long long limit_kb) {
+    std::vector<std::string> shell = {
+        "-c", "ulimit -v " + std::to_string(limit_kb) + " && exec \"$0\" \"$@\"", binary};
+    shell.insert(shell.end(), args.begin(), args.end());
+    return run_program("/bin/sh", shell, dir);
+}
+
 std::string program_path(const std::string &name) {
     return std::string(TEST_BINARY_DIR) + "/src/" + name + "/" + name;
 }
@@ -267,6 +277,56 @@ std::vector<std::string> leftover_temporaries(const std::string &dir) {
         }
     }
     return found;
+}
+
+ExpectedText match_regex(std::string pattern) {
+    ExpectedText expected(std::move(pattern));
+    expected.isPattern = true;
+    return expected;
+}
+
+namespace {
+
+void expect_text(const std::string &actual, const ExpectedText &expected, const char *stream) {
+    if (expected.isPattern) {
+        EXPECT_TRUE(std::regex_match(actual, std::regex(expected.text)))
+            << stream << ": '" << actual << "' !~ " << expected.text;
+    } else {
+        EXPECT_EQ(actual, expected.text) << stream;
+    }
+}
+
+} // namespace
+
+void expect_rejections(const ProgramUnderTest &p, const std::vector<RejectionCase> &cases) {
+    for (const RejectionCase &c : cases) {
+        SCOPED_TRACE(p.name + ": " + c.name);
+        const std::string dir = make_workdir(TWO_TRIANGLES);
+        if (p.prepare) {
+            p.prepare(dir);
+        }
+        for (const CaseFile &f : c.files) {
+            if (f.text.has_value()) {
+                write_file(dir + "/" + f.path, *f.text);
+            } else {
+                std::filesystem::remove(dir + "/" + f.path);
+            }
+        }
+        const std::string binary = program_path(p.name);
+        RunResult r = c.addressLimitKb != 0
+                          ? run_program_limited(binary, c.arguments, dir, c.addressLimitKb)
+                          : run_program(binary, c.arguments, dir);
+        EXPECT_EQ(r.status, c.status);
+        expect_text(r.out, c.out, "standard output");
+        expect_text(r.err, c.err, "standard error");
+        EXPECT_FALSE(std::filesystem::exists(dir + "/finalResult.xlsx"));
+        // no statistics file is made or truncated for a rejected experiment
+        if (!c.arguments.empty()) {
+            EXPECT_FALSE(
+                std::filesystem::exists(dir + "/statistics/ds/" + c.arguments[0] + ".statistic"));
+        }
+        EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
+    }
 }
 
 namespace {

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 #include "common/bipartition.h"
@@ -56,6 +58,13 @@ StartedProgram start_program(const std::string &binary,
                              const std::function<void()> &in_child = {});
 RunResult finish_program(const StartedProgram &p);
 
+// run_program with the program's address space limited to limit_kb kilobytes (the shell's
+// ulimit -v).
+RunResult run_program_limited(const std::string &binary,
+                              const std::vector<std::string> &args,
+                              const std::string &dir,
+                              long long limit_kb);
+
 // Path of a built program ("kelvane", "morsund", "mollan") in the build tree.
 std::string program_path(const std::string &name);
 
@@ -71,6 +80,9 @@ long long clock_readings();
 // A scratch working directory for a program: instances/ds/<name> holding graph, and an empty
 // statistics/ds/.
 std::string make_workdir(const std::string &graph, const std::string &name = "g.graph");
+
+// The instance file of make_workdir's default name, relative to the working directory.
+inline constexpr char WORKDIR_INSTANCE[] = "instances/ds/g.graph";
 
 // Expects lines[from + k] to match patterns[k] (a whole-line regular expression) for every k.
 void expect_lines_match(const std::vector<std::string> &lines,
@@ -118,6 +130,42 @@ struct ProgramUnderTest {
 
 // The temporary output files (".<name>.<pid>.tmp") anywhere under dir.
 std::vector<std::string> leftover_temporaries(const std::string &dir);
+
+// What an output stream must hold: the exact text, or (match_regex) a regular expression that the
+// whole text must match.
+struct ExpectedText {
+    ExpectedText(const char *exact) : text(exact) {}
+    ExpectedText(std::string exact) : text(std::move(exact)) {}
+    std::string text;
+    bool isPattern = false;
+};
+ExpectedText match_regex(std::string pattern);
+
+// A file of a case's working directory: its path there and its text; no text removes the file.
+struct CaseFile {
+    std::string path;
+    std::optional<std::string> text;
+};
+
+// An experiment the program must reject: its arguments, the files in which its working
+// directory differs from expect_rejections', the exit status and both output streams. An
+// addressLimitKb other than 0 runs the program with its address space limited to that many
+// kilobytes.
+struct RejectionCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::vector<CaseFile> files;
+    int status;
+    ExpectedText out;
+    ExpectedText err;
+    long long addressLimitKb = 0;
+};
+
+// Runs p's binary once per case in a fresh working directory: the two triangles as g.graph of
+// data set ds (make_workdir), what p.prepare adds, then the case's files. Expects the case's exit
+// status and output streams, and that the rejected experiment left no result file, no statistics
+// file for its instance (the first argument) and no temporary file.
+void expect_rejections(const ProgramUnderTest &p, const std::vector<RejectionCase> &cases);
 
 // A short write of the result line (the file size limit falls inside it) leaves the result file
 // as it was and ends with status 1 and "Write failed for output ./finalResult.xlsx".
