@@ -31,6 +31,7 @@ std::string checkerboard8() {
 class SeededStart : public ::testing::Test {
   protected:
     void SetUp() override {
+        use_scripted_clock(1000000); // every search under the bounded clock, 1 ms per reading
         alfa = 10;
         D = 100;
         T = 5;

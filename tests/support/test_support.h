@@ -71,9 +71,42 @@ std::string program_path(const std::string &name);
 // Path of a benchmark graph in the shared instances folder, or "" when it is absent.
 std::string shared_instance(const std::string &file_name);
 
+// Bounds on what a test may run, so that a fault that makes a loop endless fails within seconds
+// instead of running into CTest's timeout. Past a bound the test process ends at once: the
+// message names the test and the bound (on the standard error the process had at its start,
+// which a capture does not hide), the children the test started are killed, and the exit status
+// is BOUND_EXIT_STATUS, never 0 and expected by no test.
+//
+// Every test runs under a watchdog: WATCHDOG_CPU_SECONDS of the test process's own CPU time (a
+// busy loop, whatever the load of the machine) or WATCHDOG_WALL_SECONDS of wall time (a wait that
+// does not end, on a child that runs on), both far beyond the few seconds the slowest test takes
+// under the sanitizers.
+constexpr int BOUND_EXIT_STATUS = 124;
+constexpr int WATCHDOG_CPU_SECONDS = 20;
+constexpr int WATCHDOG_WALL_SECONDS = 120;
+
+// Ends the test process as a passed bound does, with what as the reason.
+[[noreturn]] void abort_endless_test(const std::string &what);
+
+// A test's own loop whose end depends on the code under test: count_pass() once per pass; the
+// pass after bound passes ends the test (abort_endless_test) naming the loop.
+struct LoopBound {
+    std::string what;
+    long long bound;
+    long long passes = 0;
+    void count_pass() {
+        if (++passes > bound) {
+            abort_endless_test(what + ": more than " + std::to_string(bound) + " passes");
+        }
+    }
+};
+
 // A scripted run clock for the searches: every reading advances by step_ns nanoseconds from a
-// fixed origin, so a seeded run is fully reproducible. Counts the readings.
-void use_scripted_clock(long long step_ns);
+// fixed origin, so a seeded run is fully reproducible. Counts the readings. Reading it more than
+// max_readings times ends the test (abort_endless_test): a search whose time test no longer ends
+// it. The default is a hundred times what any test needs.
+constexpr long long SCRIPTED_READINGS_BOUND = 5000000;
+void use_scripted_clock(long long step_ns, long long max_readings = SCRIPTED_READINGS_BOUND);
 void use_real_clock();
 long long clock_readings();
 

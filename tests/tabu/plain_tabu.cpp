@@ -8,6 +8,8 @@
 #include "tabu/state.h"
 #include "tabu/tabu.h"
 
+#include "support/test_support.h"
+
 namespace {
 
 // 10 times the largest power of two dividing p + 1.
@@ -208,7 +210,10 @@ int run_plain_escaping(std::int32_t strength, Evaluation evaluation) {
     if (in_s <= 1 && nbNodes - in_s <= 1) {
         return redraws;
     }
+    // a movable vertex is drawn within a few draws of nbNodes: far fewer than this bound
+    LoopBound draws{"run_plain_escaping: no movable vertex drawn", 100000 + 1000 * nbNodes};
     for (std::int32_t count = 0; count < strength;) {
+        draws.count_pass();
         const std::int64_t v = rand_index(nbNodes);
         if (!keeps_sides(copy_members(), v, evaluation)) {
             redraws++;

@@ -45,7 +45,7 @@ RunBest offered(std::int64_t best, const Members &members, const RunBest &before
 class TabuRules : public ::testing::Test {
   protected:
     void SetUp() override {
-        runClockReader = clock_gettime;
+        use_scripted_clock(1000000); // 1 ms per reading: the time limit is far
         runTime = 1000;
         alfa = 3;
         D = 20;
@@ -80,7 +80,9 @@ class TabuRules : public ::testing::Test {
     // A random membership whose two sides have positive volume; alone_in_s puts one vertex of
     // positive degree alone in S.
     Members random_members(std::mt19937_64 &gen, bool alone_in_s = false) {
+        LoopBound attempts{"random_members: no membership with two sides of positive volume", 1000};
         for (;;) {
+            attempts.count_pass();
             Members m((size_t)nbNodes);
             for (auto &x : m) {
                 x = (std::int32_t)(gen() % 2);

@@ -110,7 +110,7 @@ TEST(QuickSort, SameOrderAsTheRecursivePartitionSort) {
 class Engine : public ::testing::Test {
   protected:
     void SetUp() override {
-        use_real_clock();
+        use_scripted_clock(1000000); // 1 ms per reading: the time limit is far
         runTime = 1000;
         alfa = 100;
         D = 1000;
@@ -369,6 +369,7 @@ TEST_F(Engine, ShortRunsOnBenchmarkGraphsImproveOnTheirStart) {
         }
         SCOPED_TRACE(name);
         load_graph_path(file);
+        use_scripted_clock(5000); // a run of 200000 readings
         runTime = 1;
         seed_random(77);
         testing::internal::CaptureStdout();
