@@ -204,6 +204,11 @@ Adjacency build_random_tree_and_edges(int n, int extra_edges, bool isolated, std
     return adj;
 }
 
+Adjacency build_random_small(std::mt19937_64 &gen) {
+    const int n = 6 + (int)(gen() % 9);
+    return build_random_tree_and_edges(n, (int)(gen() % (2 * n)), gen() % 4 == 0, gen);
+}
+
 namespace {
 
 Adjacency from_sets(const std::vector<std::set<std::int64_t>> &sets) {

@@ -74,6 +74,10 @@ Adjacency build_preferential_attachment(std::int64_t n, int k, std::uint64_t see
 // the order in which the searches enumerate candidates. Draws from gen, which goes on from there.
 Adjacency build_random_tree_and_edges(int n, int extra_edges, bool isolated, std::mt19937_64 &gen);
 
+// The graphs of the rule tests: build_random_tree_and_edges of 6 to 14 vertices with up to 2n - 1
+// extra edges drawn, one in four with an isolated vertex, all drawn from gen.
+Adjacency build_random_small(std::mt19937_64 &gen);
+
 // A random simple graph of n vertices and exactly edges edges among the first n - n / 10 (the
 // rest isolated), drawn with the program's generator after seed_random(seed_value), each list in
 // increasing order. The generator goes on from where the drawing ended. Ends the process when the

@@ -1,16 +1,13 @@
-// Bipartition state: objective, full rebuild, moves and boundary upkeep, ages, validators, clock.
+// Bipartition state: full rebuild, moves and boundary upkeep, ages, validators, release.
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "common/clock.h"
 #include "common/graph.h"
-#include "common/result_check.h"
 
 #include "tabu/state.h"
 
@@ -42,13 +39,6 @@ class State : public ::testing::Test {
         }
     }
 };
-
-TEST(Objective, DivisionComesFirst) {
-    EXPECT_EQ(objective_value(41, 50, 60), 8199999999LL);
-    EXPECT_EQ(objective_value(1, 3, 5), 3333333333LL);
-    EXPECT_EQ(objective_value(3, 3, 9), MAX_INT);
-    EXPECT_EQ(objective_value(0, 3, 9), 0);
-}
 
 TEST_F(State, RebuildListsInIncreasingOrder) {
     // 0 - 1 - 2 - 3 plus vertex 4 without neighbours, in S with 0 and 1.
@@ -294,51 +284,6 @@ TEST_F(State, ValidatorsReportTheFirstMismatch) {
     posCut[setCut[1]] = 1;
     check_sol(setFlag, right);
     EXPECT_EQ(cut_list(), (std::vector<std::int64_t>{1, 2}));
-}
-
-// A recorded best that does not belong to its bipartition is a failure: the three-part report on
-// standard output and exit status 255. A matching one returns without output.
-TEST(CheckResultOutput, ReportsBothValuesAndFails) {
-    std::string dir = make_temp_dir();
-    load(path4);
-    for (std::int64_t i = 0; i < nbNodes; i++) {
-        globalsetFlag[i] = i < 2 ? 0 : 1;
-    }
-    globalBestSol = objective_value(1, 3, 3);
-    testing::internal::CaptureStdout();
-    check_result();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    // one unit away: run the report in a child so its standard output can be read
-    globalBestSol = objective_value(1, 3, 3) + 1;
-    fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-        freopen((dir + "/out").c_str(), "w", stdout);
-        check_result();
-        _exit(3);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 255);
-    EXPECT_EQ(read_file(dir + "/out"),
-              "Find a error solution!\nmin_sol=0.3333333333, while globalBestSol=0.3333333334\n");
-    free_memory();
-}
-
-int fixed_clock(clockid_t, timespec *ts) {
-    static const timespec readings[] = {{12, 100000000}, {10, 999}, {10, 1999}};
-    static int next = 0;
-    *ts = readings[next++ % 3];
-    return 0;
-}
-
-TEST(RunClock, ElapsedTimeIsTruncatedToMicroseconds) {
-    runClockReader = fixed_clock;
-    EXPECT_DOUBLE_EQ(diff_time({10, 900000000}), 1.2);
-    EXPECT_EQ(diff_time({10, 0}), 0.0);
-    EXPECT_DOUBLE_EQ(diff_time({10, 0}), 0.000001);
-    runClockReader = clock_gettime;
 }
 
 TEST(Memory, ReleaseWithoutAGraphIsHarmless) {

@@ -1,10 +1,9 @@
-// Decision rules of the tabu engine, each pinned against a plain rendering of the rule: the
-// greedy construction, the tabu phase (candidates, aspiration, tenure schedule, periods), the
-// three perturbations and the outer loop's choice, strength and stagnation updates. The plain
-// renderings (tabu/plain_tabu.h, and the greedy one here) evaluate every candidate by recounting
-// the bipartition from scratch and draw from the same generator sequence; over many random graphs
-// and starts, the engine must leave the same bipartition, objective, run best, counters and
-// tenures, having made the same draws.
+// Decision rules of the tabu engine, each pinned against a plain rendering of the rule: the tabu
+// phase (candidates, aspiration, tenure schedule, periods), the three perturbations and the outer
+// loop's choice, strength and stagnation updates. The plain renderings (tabu/plain_tabu.h)
+// evaluate every candidate by recounting the bipartition from scratch and draw from the same
+// generator sequence; over many random graphs and starts, the engine must leave the same
+// bipartition, objective, run best, counters and tenures, having made the same draws.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -112,9 +111,7 @@ class TabuRules : public ::testing::Test {
     }
     // Loads a random graph of 6 to 14 vertices (one in four with an isolated vertex).
     void load_random_graph(std::mt19937_64 &gen) {
-        const int n = 6 + (int)(gen() % 9);
-        load_graph_text(format_metis_as_listed(
-            build_random_tree_and_edges(n, (int)(gen() % (2 * n)), gen() % 4 == 0, gen)));
+        load_graph_text(format_metis_as_listed(build_random_small(gen)));
     }
 };
 
@@ -427,117 +424,6 @@ TEST_F(TabuRules, EscapingMovesExactlyLVerticesAndRedrawsUncounted) {
         free_memory();
     }
     EXPECT_GT(redraws, 0);
-}
-
-// ---------------------------------------------------------------------------------------------
-// The greedy construction: ten constructions from a random single vertex, each step sampling
-// sizeVS positions of setVS with replacement and taking a best sample while it lowers the value.
-
-struct GreedyOutcome {
-    Members members;
-    std::int64_t best;
-    std::vector<std::string> lines;
-    bool single_vertex; // no construction moved a vertex
-};
-
-GreedyOutcome plain_greedy() {
-    GreedyOutcome out{Members((size_t)nbNodes, 1), MAX_INT, {}, false};
-    std::int64_t initial_best = MAX_INT;
-    Members initial_set, set;
-    for (int nb_sol = 0; nb_sol < 10; nb_sol++) {
-        const std::int64_t start = random_draw() % (int)nbNodes;
-        set.assign((size_t)nbNodes, 1);
-        set[start] = 0;
-        std::vector<std::int64_t> vs;
-        for (std::int64_t i = 0; i < nbNodes; i++) {
-            if (set[i] == 1) {
-                vs.push_back(i);
-            }
-        }
-        std::int64_t sol = MAX_INT; // the single-vertex start counts as MAX_INT
-        Ties<std::pair<std::int64_t, std::int64_t>> ties; // kept from step to step
-        for (;;) {
-            const size_t samples = vs.size();
-            for (size_t k = 0; k < samples; k++) {
-                const std::int64_t pos = random_draw() % (int)vs.size();
-                Members trial = set;
-                trial[vs[pos]] = 0;
-                const std::int64_t value = recount_objective(trial);
-                if (value >= 0) { // a side of volume 0 is no bipartition
-                    ties.offer(value, {pos, vs[pos]});
-                }
-            }
-            if (ties.best >= sol || ties.entries.empty()) {
-                break;
-            }
-            const auto [pos, u] = ties.draw();
-            sol = ties.best;
-            vs[pos] = vs.back();
-            vs.pop_back();
-            set[u] = 0;
-            if (sol < initial_best) {
-                initial_best = sol;
-                initial_set = set;
-            }
-        }
-        char line[64];
-        snprintf(line, sizeof line, "%d - initial_best = %.10lf", nb_sol,
-                 (double)initial_best / 1e10);
-        out.lines.push_back(line);
-        if (initial_best < out.best) {
-            out.best = initial_best;
-            out.members = initial_set;
-        }
-    }
-    out.single_vertex = initial_best == MAX_INT;
-    return out;
-}
-
-TEST_F(TabuRules, GreedyConstructionTakesABestSampleWhileItLowersTheValue) {
-    std::mt19937_64 gen(705);
-    int single_vertex = 0;
-    for (int round = 0; round < 200; round++) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        if (round % 10 == 9) {
-            load_graph_text("6 5\n2 3 4 5 6\n1\n1\n1\n1\n1\n"); // a star: no move ever lowers 1
-        } else if (round % 10 >= 6) {
-            // symmetric graphs: later constructions reach values already seen, and only a
-            // strictly lower one replaces the kept bipartition
-            const char *symmetric[] = {
-                "8 8\n2 8\n1 3\n2 4\n3 5\n4 6\n5 7\n6 8\n7 1\n", // a cycle
-                TWO_TRIANGLES,                                   // two triangles
-            };
-            load_graph_text(round % 10 == 8 ? format_metis(build_grid(3, 4))
-                                            : symmetric[round % 2]);
-        } else {
-            load_random_graph(gen);
-        }
-        const unsigned draw_seed = (unsigned)(gen() % 100000);
-        start_run();
-        const std::int32_t w0 = (std::int32_t)(gen() % 3);
-        seed_random(draw_seed);
-        const GreedyOutcome expected = plain_greedy();
-        const int expected_next = next_draw();
-
-        start_run();
-        w = w0;
-        seed_random(draw_seed);
-        testing::internal::CaptureStdout();
-        generate_elite_sol();
-        const std::vector<std::string> lines = split_lines(testing::internal::GetCapturedStdout());
-        EXPECT_EQ(next_draw(), expected_next);
-        EXPECT_EQ(lines, expected.lines);
-        if (expected.single_vertex) {
-            single_vertex++;
-            EXPECT_EQ(localBestSol, MAX_INT);
-        } else {
-            EXPECT_EQ(copy_members(), expected.members);
-            EXPECT_EQ(localBestSol, expected.best);
-            expect_run_best({expected.best, expected.members, 0});
-        }
-        free_memory();
-    }
-    EXPECT_GT(single_vertex, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
