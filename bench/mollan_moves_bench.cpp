@@ -21,7 +21,7 @@
 
 namespace {
 
-const long long kWidth = 100;
+const long long WIDTH = 100;
 
 void load_grid(long long n) {
     static long long loaded = 0;
@@ -31,28 +31,28 @@ void load_grid(long long n) {
     if (loaded != 0) {
         free_memory();
     }
-    const long long rows = n / kWidth;
+    const long long rows = n / WIDTH;
     std::string path = "/tmp/mollan_moves_bench_" + std::to_string(getpid()) + ".graph";
     FILE *out = fopen(path.c_str(), "w");
-    fprintf(out, "%lld %lld\n", n, rows * (kWidth - 1) + kWidth * (rows - 1));
+    fprintf(out, "%lld %lld\n", n, rows * (WIDTH - 1) + WIDTH * (rows - 1));
     for (long long v = 0; v < n; v++) {
-        const long long r = v / kWidth;
-        const long long c = v % kWidth;
+        const long long r = v / WIDTH;
+        const long long c = v % WIDTH;
         const char *sep = "";
         if (r > 0) {
-            fprintf(out, "%s%lld", sep, v - kWidth + 1);
+            fprintf(out, "%s%lld", sep, v - WIDTH + 1);
             sep = " ";
         }
         if (c > 0) {
             fprintf(out, "%s%lld", sep, v);
             sep = " ";
         }
-        if (c + 1 < kWidth) {
+        if (c + 1 < WIDTH) {
             fprintf(out, "%s%lld", sep, v + 2);
             sep = " ";
         }
         if (r + 1 < rows) {
-            fprintf(out, "%s%lld", sep, v + kWidth + 1);
+            fprintf(out, "%s%lld", sep, v + WIDTH + 1);
         }
         fputc('\n', out);
     }

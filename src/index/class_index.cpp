@@ -436,7 +436,7 @@ AddPass evaluate_add_pass(std::int64_t sol) {
     if (tiedCount == 0 || best >= sol) {
         return {best, 0};
     }
-    return {best, (std::int32_t)(ties < tieCapacity ? ties : tieCapacity)};
+    return {best, (std::int32_t)(ties < TIE_CAPACITY ? ties : TIE_CAPACITY)};
 }
 
 std::int64_t select_tied_vertex(std::int32_t index) {

@@ -3,7 +3,7 @@
 // whether it is a candidate at all, depend only on the global counters and on its class: its side,
 // its degree and its number of neighbours in S. A pass therefore evaluates one value per non-empty
 // class instead of one per vertex, and the tie list that a plain scan would build (the first
-// tieCapacity tied vertices in increasing vertex order) is answered from the members of the tied
+// TIE_CAPACITY tied vertices in increasing vertex order) is answered from the members of the tied
 // classes, each class kept in vertex order.
 //
 // Only boundary vertices (with a neighbour on the other side) are kept. Moving any other vertex
@@ -45,7 +45,7 @@ void reclassify_around(const std::int32_t *set, std::int64_t v);
 // The outcome of one ADD pass of the plain scan (every vertex in ascending order through the
 // tie-list rule) on the working state whose objective is sol, when its best value is below sol:
 // that value and the length of its tie list (the number of candidates of that value, capped at
-// tieCapacity). When no candidate is below sol the scan would apply nothing: count is then 0.
+// TIE_CAPACITY). When no candidate is below sol the scan would apply nothing: count is then 0.
 struct AddPass {
     std::int64_t best;
     std::int32_t count;

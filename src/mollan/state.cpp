@@ -30,7 +30,7 @@ namespace {
 // entries (64-bit key, 32-bit slot) and the pool of at most 256 class bitmaps with their counts
 // (34 bytes), a degree's group number and at most two groups (a 64-bit stamp, two 32-bit
 // fields each); the boundary bitmap (a bit and its summaries: a byte).
-constexpr long long stateBytesPerVertex =
+constexpr long long MOLLAN_STATE_BYTES_PER_VERTEX =
     (4 + p) * 4 + 2 * 8 + 2 * 4 + 4 * 4 + 3 * 4 + (8 + 11 * 4) + 4 * (8 + 4) + 34 + 4 + 2 * 16 + 1;
 
 // Whether each part of the candidate index describes the working state: false from each
@@ -40,7 +40,7 @@ bool boundaryCurrent = false;
 
 // After v has joined the other side: the index entries of v and of its neighbours, the only
 // vertices whose side or neighbour counts changed.
-void index_move_of(const std::int32_t *set, std::int64_t v) {
+void update_index_after_move(const std::int32_t *set, std::int64_t v) {
     const std::int64_t *neighbours = adjacTable[v];
     if (classIndexCurrent) {
         reclassify_around(set, v);
@@ -56,7 +56,8 @@ void index_move_of(const std::int32_t *set, std::int64_t v) {
 } // namespace
 
 void read_graph(const char *filename) {
-    static const GraphReadMode mode = {32, "Error in reading file1\n", stateBytesPerVertex};
+    static const GraphReadMode mode = {32, "Error in reading file1\n",
+                                       MOLLAN_STATE_BYTES_PER_VERTEX};
     load_graph(filename, mode);
 }
 
@@ -188,7 +189,7 @@ void move_to_S(std::int32_t *set, std::int64_t v) {
     count_move_to_S(v);
     shift_neighbours_to_S(v);
     set[v] = 0;
-    index_move_of(set, v);
+    update_index_after_move(set, v);
 }
 
 void move_to_VS(std::int32_t *set, std::int64_t v) {
@@ -196,7 +197,7 @@ void move_to_VS(std::int32_t *set, std::int64_t v) {
     count_move_to_VS(v);
     shift_neighbours_to_VS(v);
     set[v] = 1;
-    index_move_of(set, v);
+    update_index_after_move(set, v);
 }
 
 void swap_ends(std::int32_t *set, std::int64_t a, std::int64_t b) {
@@ -205,8 +206,8 @@ void swap_ends(std::int32_t *set, std::int64_t a, std::int64_t b) {
     count_swap(a, b);
     shift_neighbours_to_VS(a);
     set[a] = 1;
-    index_move_of(set, a);
+    update_index_after_move(set, a);
     shift_neighbours_to_S(b);
     set[b] = 0;
-    index_move_of(set, b);
+    update_index_after_move(set, b);
 }

@@ -56,7 +56,7 @@ struct Lists {
 struct Paths {
     long long improving = 0;     // passes with a move to apply
     long long tied_classes = 0;  // ... whose ties span several classes
-    long long capped = 0;        // ... with more than tieCapacity ties
+    long long capped = 0;        // ... with more than TIE_CAPACITY ties
     long long bitmaps_seen = 0;  // states holding some class as a bitmap
     long long bitmaps_freed = 0; // moves after which fewer classes were bitmaps
 };
@@ -76,7 +76,7 @@ void expect_index_answers_as_scans(const std::vector<std::int32_t> &set,
     } else {
         paths.improving++;
         paths.tied_classes += count_tied_classes() > 1 ? 1 : 0;
-        paths.capped += lists.add.count == tieCapacity ? 1 : 0;
+        paths.capped += lists.add.count == TIE_CAPACITY ? 1 : 0;
         ASSERT_EQ(pass.best, lists.add.best);
         ASSERT_EQ(pass.count, lists.add.count);
         std::vector<std::int32_t> indices = {0, pass.count - 1, pass.count / 2};
@@ -232,7 +232,7 @@ TEST_F(MollanCandidateIndexTest, LargeGridWithSeveralLevelsOfCountsAndSummaries)
 
 // pairs perfect matchings a_j = j in S, b_j = pairs + j in VS, plus a triangle on each side.
 // Moving any a_j or b_j gives the same improving value, from two classes: (S, 1, 0) and
-// (VS, 1, 1). With 5001 pairs the plain tie list is cut at tieCapacity.
+// (VS, 1, 1). With 5001 pairs the plain tie list is cut at TIE_CAPACITY.
 TEST_F(MollanCandidateIndexTest, TiesBeyondTheCapacityAreCutAsTheScanCutsThem) {
     const int pairs = 5001;
     std::vector<std::pair<int, int>> edges;
