@@ -1,8 +1,9 @@
 // The flow polish (src/polish) from given partitions: the column split of grids (rows x cols,
 // each vertex joined to its vertical and horizontal neighbours), a random partition of a grid,
 // and gpmetis's two-way partition and a random partition of the benchmark graphs (when they
-// and gpmetis are there). BM_Large_PolishGrid polishes the split of a 10^7-vertex grid; the
-// cases without the BM_Large prefix are small enough for CI's brief run. An iteration is one
+// and gpmetis are there). BM_Large_PolishGrid polishes the split of a 10^6- and a 10^7-vertex
+// grid (one iteration each); the cases without the BM_Large prefix are small enough for CI's
+// brief run. An iteration is one
 // polish_partition from the start partition (its copy included); the counters give the steps
 // kept, the conductance before and after, and the flow network's vertices (the larger side).
 #include <benchmark/benchmark.h>
@@ -25,11 +26,27 @@ void allocate_memory() {}
 
 namespace {
 
+// Appends the decimal digits of value to text.
+void put_number(std::string &text, long long value) {
+    char digits[24];
+    int length = 0;
+    do {
+        digits[length++] = (char)('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (length > 0) {
+        text += digits[--length];
+    }
+}
+
 // The grid in the METIS format, neighbours listed up, left, right, down.
 std::string grid_text(long long rows, long long cols) {
-    std::string text = std::to_string(rows * cols) + " " +
-                       std::to_string(rows * (cols - 1) + cols * (rows - 1)) + "\n";
-    text.reserve((size_t)(rows * cols * 32));
+    std::string text;
+    text.reserve((size_t)(rows * cols * 34));
+    put_number(text, rows * cols);
+    text += ' ';
+    put_number(text, rows * (cols - 1) + cols * (rows - 1));
+    text += '\n';
     for (long long r = 0; r < rows; r++) {
         for (long long c = 0; c < cols; c++) {
             const long long v = r * cols + c + 1;
@@ -38,8 +55,10 @@ std::string grid_text(long long rows, long long cols) {
             bool first = true;
             for (long long id : ids) {
                 if (id != 0) {
-                    text += first ? "" : " ";
-                    text += std::to_string(id);
+                    if (!first) {
+                        text += ' ';
+                    }
+                    put_number(text, id);
                     first = false;
                 }
             }
@@ -163,10 +182,6 @@ void BM_Large_PolishGrid(benchmark::State &state) {
     grid_case(state, false);
 }
 
-void BM_Large_PolishRandomGrid(benchmark::State &state) {
-    grid_case(state, true);
-}
-
 const char *const INSTANCES[] = {"add20", "3elt", "4elt", "delaunay_n15"};
 
 // range(0): the instance; range(1): 0 for gpmetis's partition, 1 for a random one
@@ -195,10 +210,6 @@ BENCHMARK(BM_PolishInstance)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmar
 BENCHMARK(BM_Large_PolishGrid)
     ->Args({1000, 1000})
     ->Args({2000, 5000})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK(BM_Large_PolishRandomGrid)
-    ->Args({1000, 1000})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

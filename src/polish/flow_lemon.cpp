@@ -1,14 +1,13 @@
 // The minimum cut over LEMON's Preflow (Goldberg-Tarjan push-relabel, highest label, with the
 // global relabelling and gap heuristics), on a SmartDigraph whose arrays keep their capacity
-// from one step to the next.
-#include "polish/flow_network.h"
-
-#if POLISH_FLOW_LEMON
-
+// from one step to the next. Preflow starts from the preflow of one sweep toward the sink
+// (sweep_preflow), through its own init(flowMap): the minimum cut is Preflow's.
 #include <algorithm>
 #include <lemon/preflow.h>
 #include <lemon/smart_graph.h>
 #include <vector>
+
+#include "polish/flow_network.h"
 
 using Digraph = lemon::SmartDigraph;
 using CapacityMap = Digraph::ArcMap<long long>;
@@ -25,10 +24,6 @@ struct FlowNetwork {
     std::int32_t innerNodes = 0;
 };
 
-// SmartDigraph: 8 bytes per node, 16 per arc; the capacity 8 per arc. Preflow: the flow 8 per
-// arc; the excess 8, the elevator 28 and the first phase's queue and flags 5 per node.
-const long long FLOW_BYTES_PER_NODE = 8 + 8 + 8 + 28 + 5 + 24; // one terminal arc per node
-const long long FLOW_BYTES_PER_EDGE_END = 16 + 8 + 8;
 const char *const FLOW_LIBRARY_NAME = "LEMON Preflow";
 
 FlowNetwork *allocate_flow_network(std::int64_t max_nodes, std::int64_t max_edges) {
@@ -136,5 +131,3 @@ void find_minimum_cut(FlowNetwork *network, std::uint8_t *source_side) {
 void free_flow_network(FlowNetwork *network) {
     delete network;
 }
-
-#endif

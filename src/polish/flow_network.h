@@ -1,5 +1,5 @@
-// The s-t minimum cut behind the polish, over a maintained flow library: one network per
-// polish, rebuilt in place for each step. Nodes 0 .. innerNodes - 1 are the vertices of the
+// The s-t minimum cut behind the polish, over LEMON's Preflow: one network per polish, rebuilt in
+// place for each step. Nodes 0 .. innerNodes - 1 are the vertices of the
 // side a step works on; the source and the sink are implicit. Capacities are 64-bit and must
 // keep every sum of them below 2^62 (the polish checks this before it builds a network).
 #pragma once
@@ -26,11 +26,6 @@ void add_flow_edge(FlowNetwork *network, std::int32_t u, std::int32_t v, std::in
 // Computes a minimum s-t cut and sets sourceSide[v] to 1 for each inner node on its source
 // side, 0 for the others. Deterministic: the same network gives the same cut.
 void find_minimum_cut(FlowNetwork *network, std::uint8_t *source_side);
-
-// Bytes the network and the solver's working arrays take per inner node and per edge end
-// (each undirected edge counts twice), at their largest.
-extern const long long FLOW_BYTES_PER_NODE;
-extern const long long FLOW_BYTES_PER_EDGE_END;
 
 // The name of the flow library, for messages.
 extern const char *const FLOW_LIBRARY_NAME;

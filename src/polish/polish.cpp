@@ -239,14 +239,6 @@ polish_side(std::int32_t *membership, std::int32_t side, PolishObserver on_impro
     return finish_polish(p, before);
 }
 
-long long polish_bytes_per_side_vertex() {
-    return FLOW_BYTES_PER_NODE;
-}
-
-long long polish_bytes_per_side_entry() {
-    return FLOW_BYTES_PER_EDGE_END;
-}
-
 namespace {
 
 std::int64_t count_neighbour_entries() {
@@ -260,8 +252,8 @@ std::int64_t count_neighbour_entries() {
 } // namespace
 
 long long polish_memory_bytes() {
-    return nbNodes * (POLISH_BYTES_PER_GRAPH_VERTEX + FLOW_BYTES_PER_NODE) +
-           count_neighbour_entries() * FLOW_BYTES_PER_EDGE_END;
+    return nbNodes * (POLISH_BYTES_PER_GRAPH_VERTEX + POLISH_BYTES_PER_SIDE_VERTEX) +
+           count_neighbour_entries() * POLISH_BYTES_PER_SIDE_ENTRY;
 }
 
 void check_polish_memory(long long bytes_in_use) {

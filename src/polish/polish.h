@@ -45,9 +45,13 @@ polish_side(std::int32_t *membership, std::int32_t side, PolishObserver on_impro
 constexpr long long POLISH_BYTES_PER_GRAPH_VERTEX = 9;
 
 // Bytes of the flow network per vertex of the side a step works on, and per neighbour entry of
-// its vertices (an edge inside the side counts at both ends; an edge out of it at one).
-long long polish_bytes_per_side_vertex();
-long long polish_bytes_per_side_entry();
+// its vertices inside the side (an edge inside the side counts at both ends), at their largest.
+// Per vertex: LEMON's SmartDigraph node (8), its terminal arc with capacity and flow (32),
+// Preflow's excess (8) and elevator (32), the starting sweep's distance, queue entry and excess
+// (16), the first phase's queue and flags (5). Per entry: the arc (16), its capacity (8) and its
+// flow (8). A vertex of degree 4 inside the side: 101 + 4 x 32 = 229 bytes.
+constexpr long long POLISH_BYTES_PER_SIDE_VERTEX = 8 + 32 + 8 + 32 + 16 + 5;
+constexpr long long POLISH_BYTES_PER_SIDE_ENTRY = 16 + 8 + 8;
 
 // The largest number of bytes a polish of the loaded graph can take: the bookkeeping and a
 // network for a side of n - 1 vertices holding every edge.

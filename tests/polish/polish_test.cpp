@@ -299,8 +299,8 @@ TEST_F(Polish, SideOfVolumeZeroIsLeftAlone) {
 TEST_F(Polish, MemoryCheckEndsWithOneLineWhenTheNetworkDoesNotFit) {
     load_edges(16, grid(4, 4));
     EXPECT_EQ(polish_memory_bytes(),
-              16 * (POLISH_BYTES_PER_GRAPH_VERTEX + polish_bytes_per_side_vertex()) +
-                  48 * polish_bytes_per_side_entry());
+              16 * (POLISH_BYTES_PER_GRAPH_VERTEX + POLISH_BYTES_PER_SIDE_VERTEX) +
+                  48 * POLISH_BYTES_PER_SIDE_ENTRY);
     check_polish_memory(0); // fits: returns
     EXPECT_EXIT(check_polish_memory(memory_budget_bytes()), ::testing::ExitedWithCode(255),
                 "^polish: the flow network of 16 vertices and 24 edges needs [0-9]+ bytes, more "
