@@ -22,7 +22,7 @@
 
 namespace {
 
-const long long kWidth = 100;
+const long long WIDTH = 100;
 
 void load_grid(long long n) {
     static long long loaded = 0;
@@ -34,7 +34,7 @@ void load_grid(long long n) {
     }
     std::string path = "/tmp/mollan_moves_bench_" + std::to_string(getpid()) + ".graph";
     FILE *out = fopen(path.c_str(), "w");
-    write_grid_metis(out, n / kWidth, kWidth);
+    write_grid_metis(out, n / WIDTH, WIDTH);
     fclose(out);
     FILE *saved = stdout;
     stdout = fopen("/dev/null", "w");

@@ -117,6 +117,12 @@ inline void count_move_to_VS(std::int64_t v) {
     sizeVS++;
 }
 
+// An exchange of the two ends of a cut edge: a (in S) goes to VS, b (in VS) to S.
+struct Exchange {
+    std::int64_t a;
+    std::int64_t b;
+};
+
 // The counters of exchanging a (in S) with its neighbour b (in VS); the sizes stay.
 inline void count_swap(std::int64_t a, std::int64_t b) {
     volumeS += adjacLength[b] - adjacLength[a];
@@ -142,15 +148,15 @@ inline void shift_neighbours_to_VS(std::int64_t v) {
 }
 
 // Capacity of every tie list; later ties are dropped.
-constexpr std::int32_t tieCapacity = 10000;
+constexpr std::int32_t TIE_CAPACITY = 10000;
 
 // A list of equally good candidates, scanned in a fixed order: a strictly better value restarts
-// it with the candidate, an equal one is appended while fewer than tieCapacity are held. A local
+// it with the candidate, an equal one is appended while fewer than TIE_CAPACITY are held. A local
 // of the call that uses it (fixed size, nothing allocated).
 template <typename Entry> struct TieList {
     std::int64_t best = MAX_INT;
     std::int32_t count = 0;
-    Entry entries[tieCapacity];
+    Entry entries[TIE_CAPACITY];
 
     void reset() {
         best = MAX_INT;
@@ -162,7 +168,7 @@ template <typename Entry> struct TieList {
             best = value;
             entries[0] = entry;
             count = 1;
-        } else if (value == best && count < tieCapacity) {
+        } else if (value == best && count < TIE_CAPACITY) {
             entries[count++] = entry;
         }
     }

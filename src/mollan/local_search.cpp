@@ -18,7 +18,7 @@ void random_restart(std::int32_t *set, std::int64_t &sol) {
     initial_sol(set, sol);
 }
 
-void record_run_best(const std::int32_t *set, std::int64_t sol) {
+void record_run_best_of(const std::int32_t *set, std::int64_t sol) {
     if (sol < globalBestSol) {
         globalBestSol = sol;
         globalTime = diff_time(startTime);
@@ -46,7 +46,7 @@ void LS(std::int32_t *member, std::int64_t &member_sol) {
             break;
         }
     }
-    record_run_best(member, member_sol);
+    record_run_best_of(member, member_sol);
     free(set);
 }
 
@@ -83,6 +83,6 @@ void RLS(std::int32_t *member, std::int64_t &member_sol) {
         }
         count++;
     }
-    record_run_best(member, member_sol);
+    record_run_best_of(member, member_sol);
     free(set);
 }

@@ -26,4 +26,4 @@ void random_restart(std::int32_t *set, std::int64_t &sol);
 
 // If sol < globalBestSol: globalBestSol = sol, globalTime = diff_time(startTime) and set is
 // copied into globalsetFlag. The one place where a run's best is recorded.
-void record_run_best(const std::int32_t *set, std::int64_t sol);
+void record_run_best_of(const std::int32_t *set, std::int64_t sol);

@@ -6,8 +6,8 @@
 #include "common/defs.h"
 #include "common/graph.h"
 
-#include "mollan/boundary_sorted.h"
-#include "mollan/class_buckets.h"
+#include "index/boundary_bitmap.h"
+#include "index/class_index.h"
 #include "mollan/state.h"
 
 namespace {
@@ -15,24 +15,24 @@ namespace {
 // Degrees below which a scan memoises the value of each class it meets (side, degree,
 // neighbours in S): most vertices of sparse graphs, whose values would otherwise cost a
 // division each.
-constexpr std::int64_t memoDegrees = 8;
+constexpr std::int64_t MEMO_DEGREES = 8;
 
 // One ADD pass as a scan of every vertex in ascending order through the tie list; returns the
 // vertex to move, or -1 when the pass applies nothing.
-std::int64_t scan_add_pass(const std::int32_t *set, std::int64_t sol, std::int64_t &best) {
+std::int64_t choose_add_by_scan(const std::int32_t *set, std::int64_t sol, std::int64_t &best) {
     // Fixed capacity, local to the call: nothing is allocated while descending.
     TieList<std::int64_t> adding_list;
     // value of each class in this pass: -1 not yet evaluated, -2 no candidate
-    std::int64_t memo[2 * memoDegrees * (memoDegrees + 1)];
+    std::int64_t memo[2 * MEMO_DEGREES * (MEMO_DEGREES + 1)];
     for (std::int64_t &value : memo) {
         value = -1;
     }
     for (std::int64_t k = 0; k < nbNodes; k++) {
         const std::int64_t degree = adjacLength[k];
         std::int64_t *known = nullptr;
-        if (degree < memoDegrees) {
-            known =
-                &memo[((set[k] == 0 ? 0 : memoDegrees) + degree) * (memoDegrees + 1) + degvtoS[k]];
+        if (degree < MEMO_DEGREES) {
+            known = &memo[((set[k] == 0 ? 0 : MEMO_DEGREES) + degree) * (MEMO_DEGREES + 1) +
+                          degvtoS[k]];
             if (*known >= 0) {
                 adding_list.offer(*known, k);
                 continue;
@@ -63,14 +63,14 @@ std::int64_t scan_add_pass(const std::int32_t *set, std::int64_t sol, std::int64
 }
 
 // The same pass answered from the vertex classes: the same decision, tie count and vertex at
-// the drawn index (class_buckets.h).
-std::int64_t class_add_pass(std::int64_t sol, std::int64_t &best) {
-    const AddPass pass = improving_add_pass(sol);
+// the drawn index (index/class_index.h).
+std::int64_t choose_add_by_class(std::int64_t sol, std::int64_t &best) {
+    const AddPass pass = evaluate_add_pass(sol);
     if (pass.count == 0) {
         return -1;
     }
     best = pass.best;
-    return tied_vertex(random_draw() % pass.count);
+    return select_tied_vertex(random_draw() % pass.count);
 }
 
 } // namespace
@@ -80,11 +80,12 @@ void move_operator_ADD(std::int32_t *set, std::int64_t &sol) {
     // memetic loop, the classes are never built. Later passes use them.
     for (bool first = true;; first = false) {
         if (!first) {
-            prepare_class_buckets(set);
+            prepare_class_index(set);
         }
         std::int64_t best = 0;
-        const std::int64_t move_node =
-            class_buckets_current() ? class_add_pass(sol, best) : scan_add_pass(set, sol, best);
+        const std::int64_t move_node = is_class_index_current()
+                                           ? choose_add_by_class(sol, best)
+                                           : choose_add_by_scan(set, sol, best);
         if (move_node < 0) {
             return;
         }
@@ -104,7 +105,8 @@ void scan_cut_edges(const std::int32_t *set, TieList<Exchange> &moving_list) {
     moving_list.reset();
     // Every cut edge has a boundary vertex as its lower end: walking the boundary in ascending
     // order meets the cut edges as a scan of all vertices would.
-    for (std::int64_t x = next_boundary_vertex(0); x < nbNodes; x = next_boundary_vertex(x + 1)) {
+    for (std::int64_t x = find_next_boundary_vertex(0); x < nbNodes;
+         x = find_next_boundary_vertex(x + 1)) {
         for (std::int64_t j = 0; j < adjacLength[x]; j++) {
             const std::int64_t y = adjacTable[x][j];
             if (set[x] == set[y] || y < x) {

@@ -9,7 +9,7 @@
 // Precondition for both: the working state describes set (initial_sol(set, sol), then only moves
 // of these operators) and sol is its objective. Each pass evaluates every candidate from the
 // counters alone and applies the best one (ties drawn uniformly among the first
-// tieCapacity in enumeration order with one random_draw() call) only when it strictly lowers
+// TIE_CAPACITY in enumeration order with one random_draw() call) only when it strictly lowers
 // sol; passes repeat until no candidate improves, or until diff_time(startTime) > runTime, which is
 // read once after each applied move and never after a pass that applies nothing. On return the
 // precondition holds again and sol has not increased.
@@ -21,12 +21,6 @@ void move_operator_ADD(std::int32_t *set, std::int64_t &sol);
 // Exchanges the two ends of a cut edge, each cut edge evaluated once per pass from its
 // lower-numbered end; the side sizes never change.
 void move_operator_SWAP(std::int32_t *set, std::int64_t &sol);
-
-// An exchange of SWAP: a (in S) goes to VS, b (in VS) to S.
-struct Exchange {
-    std::int64_t a;
-    std::int64_t b;
-};
 
 // The tie list of one SWAP pass: every cut edge, from its lower end in increasing order and
 // then in that end's adjacency order, offered with its objective. Walks the boundary

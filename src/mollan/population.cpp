@@ -21,7 +21,7 @@ void draw_member(std::int32_t *set) {
     }
 }
 
-// The worst members in ascending order (at most tieCapacity of them); returns their count.
+// The worst members in ascending order (at most TIE_CAPACITY of them); returns their count.
 std::int32_t find_worst(std::int32_t *worst_index, std::int64_t &worst_sol) {
     worst_sol = 0;
     std::int32_t worst_nb = 0;
@@ -30,7 +30,7 @@ std::int32_t find_worst(std::int32_t *worst_index, std::int64_t &worst_sol) {
             worst_sol = popSol[i];
             worst_index[0] = i;
             worst_nb = 1;
-        } else if (popSol[i] == worst_sol && worst_nb < tieCapacity) {
+        } else if (popSol[i] == worst_sol && worst_nb < TIE_CAPACITY) {
             worst_index[worst_nb++] = i;
         }
     }
@@ -38,7 +38,7 @@ std::int32_t find_worst(std::int32_t *worst_index, std::int64_t &worst_sol) {
 }
 
 void replace_worst(const std::int32_t *offspring, std::int64_t offspring_sol) {
-    std::int32_t worst_index[p < tieCapacity ? p : tieCapacity];
+    std::int32_t worst_index[p < TIE_CAPACITY ? p : TIE_CAPACITY];
     std::int64_t worst_sol = 0;
     const std::int32_t worst_nb = find_worst(worst_index, worst_sol);
     if (offspring_sol < worst_sol) {
@@ -169,6 +169,6 @@ void Mollan() {
         initial_sol(dad, solDad);
         LS(dad, solDad);
         update_pop();
-        record_run_best(setFlag, localBestSol);
+        record_run_best_of(setFlag, localBestSol);
     }
 }

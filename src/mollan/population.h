@@ -18,7 +18,7 @@ void choose_parent();
 void crossover();
 
 // Each offspring (mom with solMom, then dad with solDad) replaces one of the worst members,
-// drawn uniformly among the first tieCapacity tied, when its objective is below the worst
+// drawn uniformly among the first TIE_CAPACITY tied, when its objective is below the worst
 // and no member had the same objective before either replacement. Then copies the best member
 // (the lowest number among ties; member 0 when every objective is MAX_INT) into setFlag and its
 // objective into localBestSol.

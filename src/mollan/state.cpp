@@ -8,8 +8,8 @@
 #include "common/fatal.h"
 #include "common/graph.h"
 
-#include "mollan/boundary_sorted.h"
-#include "mollan/class_buckets.h"
+#include "index/boundary_bitmap.h"
+#include "index/class_index.h"
 
 std::int32_t **popPool = nullptr;
 std::int64_t *popSol = nullptr;
@@ -24,31 +24,31 @@ namespace {
 
 // Bytes per vertex of everything allocated per vertex beside the graph: setFlag, globalsetFlag,
 // mom, dad and the p members (32-bit), degvtoS and degvtoVS (64-bit), the working copy of a
-// local search and the driver's copy of the best bipartition (32-bit each); the class buckets at
-// their largest: a tree node (four 32-bit fields), a slot, a path and a sort entry for the
+// local search and the driver's copy of the best bipartition (32-bit each); the class index at
+// its largest: a tree node (four 32-bit fields), a slot, a path and a sort entry for the
 // builds (32-bit each), one class slot (a 64-bit key and eleven 32-bit fields), up to four hash
 // entries (64-bit key, 32-bit slot) and the pool of at most 256 class bitmaps with their counts
 // (34 bytes), a degree's group number and at most two groups (a 64-bit stamp, two 32-bit
 // fields each); the boundary bitmap (a bit and its summaries: a byte).
-constexpr long long stateBytesPerVertex =
+constexpr long long MOLLAN_STATE_BYTES_PER_VERTEX =
     (4 + p) * 4 + 2 * 8 + 2 * 4 + 4 * 4 + 3 * 4 + (8 + 11 * 4) + 4 * (8 + 4) + 34 + 4 + 2 * 16 + 1;
 
 // Whether each part of the candidate index describes the working state: false from each
 // rebuild until an operator needs it.
-bool classBucketsCurrent = false;
+bool classIndexCurrent = false;
 bool boundaryCurrent = false;
 
 // After v has joined the other side: the index entries of v and of its neighbours, the only
 // vertices whose side or neighbour counts changed.
-void index_move_of(const std::int32_t *set, std::int64_t v) {
+void update_index_after_move(const std::int32_t *set, std::int64_t v) {
     const std::int64_t *neighbours = adjacTable[v];
-    if (classBucketsCurrent) {
+    if (classIndexCurrent) {
         reclassify_around(set, v);
     }
     if (boundaryCurrent) {
-        update_boundary(set, v);
+        update_boundary_bitmap(set, v);
         for (std::int64_t j = 0; j < adjacLength[v]; j++) {
-            update_boundary(set, neighbours[j]);
+            update_boundary_bitmap(set, neighbours[j]);
         }
     }
 }
@@ -56,7 +56,8 @@ void index_move_of(const std::int32_t *set, std::int64_t v) {
 } // namespace
 
 void read_graph(const char *filename) {
-    static const GraphReadMode mode = {32, "Error in reading file1\n", stateBytesPerVertex};
+    static const GraphReadMode mode = {32, "Error in reading file1\n",
+                                       MOLLAN_STATE_BYTES_PER_VERTEX};
     load_graph(filename, mode);
 }
 
@@ -72,9 +73,9 @@ void allocate_memory() {
     for (std::int32_t i = 0; i < p; i++) {
         popPool[i] = checked_alloc<std::int32_t>(nbNodes, "popPool");
     }
-    allocate_class_buckets();
-    allocate_boundary_sorted();
-    classBucketsCurrent = boundaryCurrent = false;
+    allocate_class_index();
+    allocate_boundary_bitmap();
+    classIndexCurrent = boundaryCurrent = false;
 }
 
 void free_memory() {
@@ -100,9 +101,9 @@ void free_memory() {
     dad = nullptr;
     degvtoS = nullptr;
     degvtoVS = nullptr;
-    free_class_buckets();
-    free_boundary_sorted();
-    classBucketsCurrent = boundaryCurrent = false;
+    free_class_index();
+    free_boundary_bitmap();
+    classIndexCurrent = boundaryCurrent = false;
     volumeS = volumeVS = sizeS = sizeVS = cG = 0;
     localBestSol = globalBestSol = solMom = solDad = 0;
     ps = 0.0;
@@ -162,23 +163,23 @@ void initial_sol(const std::int32_t *set, std::int64_t &sol) {
         fatal("Error initial solution in initial_sol()\n");
     }
     sol = objective_value(cG, volumeS, volumeVS);
-    classBucketsCurrent = boundaryCurrent = false;
+    classIndexCurrent = boundaryCurrent = false;
 }
 
-bool class_buckets_current() {
-    return classBucketsCurrent;
+bool is_class_index_current() {
+    return classIndexCurrent;
 }
 
-void prepare_class_buckets(const std::int32_t *set) {
-    if (!classBucketsCurrent) {
-        build_class_buckets(set);
-        classBucketsCurrent = true;
+void prepare_class_index(const std::int32_t *set) {
+    if (!classIndexCurrent) {
+        build_class_index(set);
+        classIndexCurrent = true;
     }
 }
 
 void prepare_boundary(const std::int32_t *set) {
     if (!boundaryCurrent) {
-        build_boundary_sorted(set);
+        build_boundary_bitmap(set);
         boundaryCurrent = true;
     }
 }
@@ -188,7 +189,7 @@ void move_to_S(std::int32_t *set, std::int64_t v) {
     count_move_to_S(v);
     shift_neighbours_to_S(v);
     set[v] = 0;
-    index_move_of(set, v);
+    update_index_after_move(set, v);
 }
 
 void move_to_VS(std::int32_t *set, std::int64_t v) {
@@ -196,7 +197,7 @@ void move_to_VS(std::int32_t *set, std::int64_t v) {
     count_move_to_VS(v);
     shift_neighbours_to_VS(v);
     set[v] = 1;
-    index_move_of(set, v);
+    update_index_after_move(set, v);
 }
 
 void swap_ends(std::int32_t *set, std::int64_t a, std::int64_t b) {
@@ -205,8 +206,8 @@ void swap_ends(std::int32_t *set, std::int64_t a, std::int64_t b) {
     count_swap(a, b);
     shift_neighbours_to_VS(a);
     set[a] = 1;
-    index_move_of(set, a);
+    update_index_after_move(set, a);
     shift_neighbours_to_S(b);
     set[b] = 0;
-    index_move_of(set, b);
+    update_index_after_move(set, b);
 }

@@ -45,11 +45,11 @@ void restart_set(std::int32_t *set);
 void initial_sol(const std::int32_t *set, std::int64_t &sol);
 
 // The candidate index of the working state: the ADD candidates grouped by class
-// (class_buckets.h) and the sorted boundary (boundary_sorted.h). initial_sol leaves both stale;
-// an operator brings the part it needs up to date (O(nbNodes), at most once per rebuild) and the
-// moves below keep every part that is up to date so from then on.
-bool class_buckets_current();
-void prepare_class_buckets(const std::int32_t *set);
+// (index/class_index.h) and the sorted boundary (index/boundary_bitmap.h). initial_sol leaves both
+// stale; an operator brings the part it needs up to date (O(nbNodes), at most once per rebuild) and
+// the moves below keep every part that is up to date so from then on.
+bool is_class_index_current();
+void prepare_class_index(const std::int32_t *set);
 void prepare_boundary(const std::int32_t *set);
 
 // The moves of mollan's operators, the only changes of the working state between two rebuilds.

@@ -8,14 +8,6 @@
 #include "tabu/state.h"
 #include "tabu/tabu.h"
 
-namespace {
-// An exchange: s (in S) goes to VS, u (in VS) to S.
-struct Exchange {
-    std::int64_t s;
-    std::int64_t u;
-};
-} // namespace
-
 void local_optimal_exploring_SWAP(const std::int32_t &strength) {
     // The walk works on setFlag itself; the journal takes it back to the walk's best at the end.
     const std::int32_t *set = setFlag;
@@ -40,13 +32,13 @@ void local_optimal_exploring_SWAP(const std::int32_t &strength) {
                     continue;
                 }
                 const Exchange e = side == 0 ? Exchange{x, y} : Exchange{y, x};
-                moving_list.offer(eval_swap(e.s, e.u), e);
+                moving_list.offer(eval_swap(e.a, e.b), e);
             }
         }
         if (moving_list.count > 0) {
             const Exchange e = moving_list.entries[random_draw() % moving_list.count];
-            journaled_swap(e.s, e.u);
-            update_sorted_boundary(boundary, e.s, e.u);
+            journaled_swap(e.a, e.b);
+            update_sorted_boundary(boundary, e.a, e.b);
             sol = objective_value(cG, volumeS, volumeVS);
         }
         if (sol < localBestSol) {

@@ -11,8 +11,8 @@
 #include "common/bipartition.h"
 #include "common/clock.h"
 
-#include "mollan/boundary_sorted.h"
-#include "mollan/class_buckets.h"
+#include "index/boundary_bitmap.h"
+#include "index/class_index.h"
 #include "mollan/operators.h"
 #include "mollan_fixture.h"
 #include "reference/reference_graphs.h"
@@ -56,7 +56,7 @@ struct Lists {
 struct Paths {
     long long improving = 0;     // passes with a move to apply
     long long tied_classes = 0;  // ... whose ties span several classes
-    long long capped = 0;        // ... with more than tieCapacity ties
+    long long capped = 0;        // ... with more than TIE_CAPACITY ties
     long long bitmaps_seen = 0;  // states holding some class as a bitmap
     long long bitmaps_freed = 0; // moves after which fewer classes were bitmaps
 };
@@ -66,17 +66,17 @@ void expect_index_answers_as_scans(const std::vector<std::int32_t> &set,
                                    Lists &lists,
                                    std::mt19937 &gen,
                                    Paths &paths) {
-    ASSERT_TRUE(class_buckets_consistent(set.data()));
-    ASSERT_TRUE(boundary_sorted_consistent(set.data()));
+    ASSERT_TRUE(is_class_index_consistent(set.data()));
+    ASSERT_TRUE(is_boundary_bitmap_consistent(set.data()));
     const std::int64_t sol = objective_value(cG, volumeS, volumeVS);
     plain_add_scan(set.data(), lists.add);
-    const AddPass pass = improving_add_pass(sol);
+    const AddPass pass = evaluate_add_pass(sol);
     if (lists.add.count == 0 || lists.add.best >= sol) {
         EXPECT_EQ(pass.count, 0);
     } else {
         paths.improving++;
-        paths.tied_classes += tied_class_count() > 1 ? 1 : 0;
-        paths.capped += lists.add.count == tieCapacity ? 1 : 0;
+        paths.tied_classes += count_tied_classes() > 1 ? 1 : 0;
+        paths.capped += lists.add.count == TIE_CAPACITY ? 1 : 0;
         ASSERT_EQ(pass.best, lists.add.best);
         ASSERT_EQ(pass.count, lists.add.count);
         std::vector<std::int32_t> indices = {0, pass.count - 1, pass.count / 2};
@@ -84,7 +84,7 @@ void expect_index_answers_as_scans(const std::vector<std::int32_t> &set,
             indices.push_back(pass.count <= 48 ? i : (std::int32_t)(gen() % pass.count));
         }
         for (std::int32_t index : indices) {
-            ASSERT_EQ(tied_vertex(index), lists.add.entries[index]) << "index " << index;
+            ASSERT_EQ(select_tied_vertex(index), lists.add.entries[index]) << "index " << index;
         }
     }
     plain_cut_scan(set.data(), lists.plain_cut);
@@ -147,17 +147,17 @@ Paths run_sequence(const std::string &graph,
         std::vector<std::int32_t> set = random_valid_set(gen);
         std::int64_t sol = 0;
         initial_sol(set.data(), sol);
-        prepare_class_buckets(set.data());
+        prepare_class_index(set.data());
         prepare_boundary(set.data());
         for (int m = 0; m < moves; m++) {
-            const std::int64_t bitmaps_before = bitmap_class_count();
+            const std::int64_t bitmaps_before = count_bitmap_classes();
             random_move(set, *lists, gen);
-            paths.bitmaps_seen += bitmap_class_count() > 0 ? 1 : 0;
-            if (bitmaps >= 0 && bitmap_class_count() > bitmaps) {
-                ADD_FAILURE() << bitmap_class_count() << " bitmaps in use";
+            paths.bitmaps_seen += count_bitmap_classes() > 0 ? 1 : 0;
+            if (bitmaps >= 0 && count_bitmap_classes() > bitmaps) {
+                ADD_FAILURE() << count_bitmap_classes() << " bitmaps in use";
                 return paths;
             }
-            paths.bitmaps_freed += bitmap_class_count() < bitmaps_before ? 1 : 0;
+            paths.bitmaps_freed += count_bitmap_classes() < bitmaps_before ? 1 : 0;
             if (m % check_every == check_every - 1 || m == moves - 1) {
                 expect_index_answers_as_scans(set, *lists, gen, paths);
                 if (testing::Test::HasFatalFailure()) {
@@ -232,7 +232,7 @@ TEST_F(MollanCandidateIndexTest, LargeGridWithSeveralLevelsOfCountsAndSummaries)
 
 // pairs perfect matchings a_j = j in S, b_j = pairs + j in VS, plus a triangle on each side.
 // Moving any a_j or b_j gives the same improving value, from two classes: (S, 1, 0) and
-// (VS, 1, 1). With 5001 pairs the plain tie list is cut at tieCapacity.
+// (VS, 1, 1). With 5001 pairs the plain tie list is cut at TIE_CAPACITY.
 TEST_F(MollanCandidateIndexTest, TiesBeyondTheCapacityAreCutAsTheScanCutsThem) {
     const int pairs = 5001;
     std::vector<std::pair<int, int>> edges;
@@ -250,17 +250,17 @@ TEST_F(MollanCandidateIndexTest, TiesBeyondTheCapacityAreCutAsTheScanCutsThem) {
     set[(size_t)t + 3] = set[(size_t)t + 4] = set[(size_t)t + 5] = 1;
     std::int64_t sol = 0;
     initial_sol(set.data(), sol);
-    prepare_class_buckets(set.data());
+    prepare_class_index(set.data());
     prepare_boundary(set.data());
     std::mt19937 gen(1);
     auto lists = std::make_unique<Lists>();
     Paths paths;
     expect_index_answers_as_scans(set, *lists, gen, paths);
     EXPECT_EQ(paths.capped, 1);
-    EXPECT_EQ(tied_class_count(), 2);
+    EXPECT_EQ(count_tied_classes(), 2);
     // the tie list holds vertices 0 .. 9999: all a_j, then b_0 .. b_4997
     for (std::int32_t index : {0, 4999, 5000, 5001, 9999}) {
-        EXPECT_EQ(tied_vertex(index), index);
+        EXPECT_EQ(select_tied_vertex(index), index);
     }
 }
 

@@ -195,7 +195,7 @@ void literal_rls(std::int32_t *member, std::int64_t &member_sol, std::int32_t de
         }
         count++;
     }
-    record_run_best(member, member_sol);
+    record_run_best_of(member, member_sol);
 }
 
 TEST_F(MollanLocalSearchTest, RlsEarlyEndGivesTheArrayStateAndDrawsOfTheAlternationsRunOut) {

@@ -335,6 +335,16 @@ std::string format_metis_shuffled(Adjacency adj, std::uint64_t seed_value) {
     return format_metis_as_listed(adj);
 }
 
+std::string format_grid_metis(std::int64_t rows, std::int64_t cols) {
+    std::string text = format_header(rows * cols, grid_edge_count(rows, cols));
+    text.reserve((size_t)(rows * cols) * 34);
+    for (std::int64_t v = 0; v < rows * cols; v++) {
+        std::int64_t ids[4];
+        append_list(text, ids, (size_t)grid_neighbours(v, rows, cols, ids));
+    }
+    return text;
+}
+
 bool write_grid_metis(FILE *out, std::int64_t rows, std::int64_t cols) {
     std::string text = format_header(rows * cols, grid_edge_count(rows, cols));
     for (std::int64_t v = 0; v < rows * cols; v++) {

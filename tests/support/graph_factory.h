@@ -105,9 +105,10 @@ std::string format_metis_as_listed(const Adjacency &adj);
 // end): the order in which the searches enumerate a vertex's neighbours is the order read.
 std::string format_metis_shuffled(Adjacency adj, std::uint64_t seed_value);
 
-// Writes the METIS text of build_grid(rows, cols) to out, line by line (for grids too large to
-// hold as lists), byte for byte format_metis(build_grid(rows, cols)). Returns whether every write
-// succeeded.
+// The METIS text of build_grid(rows, cols), byte for byte format_metis(build_grid(rows, cols)),
+// made line by line without the lists (for grids too large to hold as lists): as one text, or
+// written to out (returns whether every write succeeded).
+std::string format_grid_metis(std::int64_t rows, std::int64_t cols);
 bool write_grid_metis(FILE *out, std::int64_t rows, std::int64_t cols);
 
 // A two-way partition file: one line per vertex, 0 or 1.

@@ -41,12 +41,6 @@ std::int64_t objective_now(const Members &set, Evaluation evaluation) {
                                              : objective_value(cG, volumeS, volumeVS);
 }
 
-// An exchange: s (in S) goes to VS, u (in VS) to S.
-struct Exchange {
-    std::int64_t s;
-    std::int64_t u;
-};
-
 } // namespace
 
 void record_run_best_plainly() {
@@ -175,17 +169,17 @@ void run_plain_exploring_swap(std::int32_t strength, Evaluation evaluation) {
                 const Exchange e = set[(size_t)x] == 0 ? Exchange{x, y} : Exchange{y, x};
                 if (evaluation == Evaluation::RECOUNT) {
                     Members trial = set;
-                    trial[(size_t)e.s] = 1;
-                    trial[(size_t)e.u] = 0;
+                    trial[(size_t)e.a] = 1;
+                    trial[(size_t)e.b] = 0;
                     ties.offer(recount_objective(trial), e);
                 } else {
-                    ties.offer(eval_swap(e.s, e.u), e);
+                    ties.offer(eval_swap(e.a, e.b), e);
                 }
             }
         }
         if (!ties.entries.empty()) {
             const Exchange e = ties.draw();
-            swap_nodes(set.data(), e.s, e.u);
+            swap_nodes(set.data(), e.a, e.b);
             sol = objective_now(set, evaluation);
         }
         if (sol < localBestSol) {

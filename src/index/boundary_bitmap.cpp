@@ -1,4 +1,4 @@
-#include "mollan/boundary_sorted.h"
+#include "index/boundary_bitmap.h"
 
 #include <cstdlib>
 
@@ -7,16 +7,16 @@
 
 namespace {
 
-constexpr int maxLevels = 8; // 64^8 bits: more than any vertex count
+constexpr int MAX_LEVELS = 8; // 64^8 bits: more than any vertex count
 
 // Level 0 has one bit per vertex; bit i of level k + 1 says whether word i of level k is
 // non-zero. The top level is a single word.
 std::uint64_t *boundaryWords = nullptr;
-std::uint64_t *levelWords[maxLevels] = {};
-std::int64_t levelLength[maxLevels] = {}; // words per level
+std::uint64_t *levelWords[MAX_LEVELS] = {};
+std::int64_t levelLength[MAX_LEVELS] = {}; // words per level
 int levelCount = 0;
 
-void mark(std::int64_t v) {
+void mark_vertex(std::int64_t v) {
     for (int k = 0; k < levelCount; k++) {
         std::uint64_t &word = levelWords[k][v >> 6];
         const bool was_empty = word == 0;
@@ -28,7 +28,7 @@ void mark(std::int64_t v) {
     }
 }
 
-void unmark(std::int64_t v) {
+void unmark_vertex(std::int64_t v) {
     for (int k = 0; k < levelCount; k++) {
         std::uint64_t &word = levelWords[k][v >> 6];
         word &= ~(1ULL << (v & 63));
@@ -39,13 +39,13 @@ void unmark(std::int64_t v) {
     }
 }
 
-bool marked(std::int64_t v) {
+bool is_marked(std::int64_t v) {
     return (levelWords[0][v >> 6] >> (v & 63) & 1) != 0;
 }
 
 } // namespace
 
-void allocate_boundary_sorted() {
+void allocate_boundary_bitmap() {
     std::int64_t total = 0;
     std::int64_t bits = nbNodes;
     levelCount = 0;
@@ -63,17 +63,17 @@ void allocate_boundary_sorted() {
     }
 }
 
-void free_boundary_sorted() {
+void free_boundary_bitmap() {
     free(boundaryWords);
     boundaryWords = nullptr;
-    for (int k = 0; k < maxLevels; k++) {
+    for (int k = 0; k < MAX_LEVELS; k++) {
         levelWords[k] = nullptr;
         levelLength[k] = 0;
     }
     levelCount = 0;
 }
 
-void build_boundary_sorted(const std::int32_t *set) {
+void build_boundary_bitmap(const std::int32_t *set) {
     for (int k = 0; k < levelCount; k++) {
         for (std::int64_t i = 0; i < levelLength[k]; i++) {
             levelWords[k][i] = 0;
@@ -81,23 +81,23 @@ void build_boundary_sorted(const std::int32_t *set) {
     }
     for (std::int64_t v = 0; v < nbNodes; v++) {
         if (is_boundary_vertex(set, v)) {
-            mark(v);
+            mark_vertex(v);
         }
     }
 }
 
-void update_boundary(const std::int32_t *set, std::int64_t v) {
+void update_boundary_bitmap(const std::int32_t *set, std::int64_t v) {
     const bool now = is_boundary_vertex(set, v);
-    if (now != marked(v)) {
+    if (now != is_marked(v)) {
         if (now) {
-            mark(v);
+            mark_vertex(v);
         } else {
-            unmark(v);
+            unmark_vertex(v);
         }
     }
 }
 
-std::int64_t next_boundary_vertex(std::int64_t from) {
+std::int64_t find_next_boundary_vertex(std::int64_t from) {
     if (from >= nbNodes) {
         return nbNodes;
     }
@@ -127,14 +127,14 @@ std::int64_t next_boundary_vertex(std::int64_t from) {
     return i;
 }
 
-bool boundary_sorted_consistent(const std::int32_t *set) {
+bool is_boundary_bitmap_consistent(const std::int32_t *set) {
     for (std::int64_t v = 0; v < nbNodes; v++) {
-        if (marked(v) != is_boundary_vertex(set, v)) {
+        if (is_marked(v) != is_boundary_vertex(set, v)) {
             return false;
         }
     }
     for (std::int64_t i = nbNodes; i < levelLength[0] * 64; i++) {
-        if (marked(i)) {
+        if (is_marked(i)) {
             return false;
         }
     }
