@@ -1,12 +1,12 @@
 // One plain rendering of each tabu component, the oracle of the rule tests (tabu_rules_test)
 // and of the fast-path tests (fast_paths_test): each rule of the component written out as it
-// reads, without the engine's move journal, sorted boundary, tenure stamps or pre-test. A
-// component works on a private copy of setFlag moved with the state's own moves (so that the
-// boundary keeps the stored order the engine scans and the ages count the same moves), copies it
-// into setFlag at each improvement, makes the time test after every unit of work as the engine
-// does, offers the explorations' best to the run, and ends with a full rebuild
-// (initialize(setFlag, localBestSol)). It draws from the run's generator exactly where the
-// engine must.
+// reads, without the engine's move journal, sorted boundary, tenure stamps or pre-test. Every
+// move is one of the state's own moves (so that the boundary keeps the stored order the engine
+// scans and the ages count the same moves), every unit of work is followed by the time test as in
+// the engine, and the draws from the run's generator are those the engine must make. The phase
+// and the explorations work on a private copy of setFlag, copy it into setFlag at each
+// improvement and end with a full rebuild (initialize(setFlag, localBestSol)); the explorations
+// offer their best to the run; the escaping moves setFlag itself, as the engine does.
 //
 // Each candidate's value comes from the evaluation the caller chooses: RECOUNT recounts the
 // bipartition after the move from the membership and the adjacency alone, independent of every
