@@ -15,7 +15,7 @@
 #include "index/class_index.h"
 #include "mollan/operators.h"
 #include "mollan_fixture.h"
-#include "reference/reference_graphs.h"
+#include "support/graph_factory.h"
 
 namespace {
 
@@ -194,10 +194,9 @@ TEST_F(MollanCandidateIndexTest, GridsPowerLawAndGeometricGraphsAnswerAsTheScans
         std::string graph;
         int starts, moves;
     } cases[] = {
-        {"grid 30x40", reference::to_metis(reference::grid(30, 40)), 2, 1500},
-        {"power law 3000", reference::to_metis(reference::preferential_attachment(3000, 2, 5)), 2,
-         1500},
-        {"geometric 2000", reference::to_metis(reference::random_geometric(2000, 9)), 2, 1500},
+        {"grid 30x40", format_metis(build_grid(30, 40)), 2, 1500},
+        {"power law 3000", format_metis(build_preferential_attachment(3000, 2, 5)), 2, 1500},
+        {"geometric 2000", format_metis(build_random_geometric(2000, 9)), 2, 1500},
     };
     long long bitmaps_seen = 0;
     long long bitmaps_freed = 0;
@@ -216,16 +215,14 @@ TEST_F(MollanCandidateIndexTest, GridsPowerLawAndGeometricGraphsAnswerAsTheScans
 TEST_F(MollanCandidateIndexTest, ClassesStayTreesWhenNoBitmapIsFree) {
     // one bitmap for the whole grid, whose random starts have some twenty classes of more than
     // 64 members: every other class of any size is a tree
-    const Paths paths =
-        run_sequence(reference::to_metis(reference::grid(30, 40)), 2, 1500, 1, 29, 1);
+    const Paths paths = run_sequence(format_metis(build_grid(30, 40)), 2, 1500, 1, 29, 1);
     EXPECT_GT(paths.improving, 500);
     EXPECT_GT(paths.bitmaps_seen, 0);
 }
 
 TEST_F(MollanCandidateIndexTest, LargeGridWithSeveralLevelsOfCountsAndSummaries) {
     // 200 x 200: two count levels above each class bitmap, three levels of boundary summaries.
-    const Paths paths =
-        run_sequence(reference::to_metis(reference::grid(200, 200)), 1, 3000, 100, 3);
+    const Paths paths = run_sequence(format_metis(build_grid(200, 200)), 1, 3000, 100, 3);
     EXPECT_GT(paths.improving, 10);
     EXPECT_GT(paths.bitmaps_seen, 0);
 }
@@ -347,10 +344,10 @@ TEST_F(MollanCandidateIndexTest, OperatorsEndWhereThePlainOperatorsEndWithTheSam
         const char *name;
         std::string graph;
     } cases[] = {
-        {"grid 20x30", reference::to_metis(reference::grid(20, 30))},
-        {"power law 1500", reference::to_metis(reference::preferential_attachment(1500, 2, 8))},
-        {"geometric 1500", reference::to_metis(reference::random_geometric(1500, 4))},
-        {"ring of cliques", reference::to_metis(reference::ring_of_cliques(8, 12))},
+        {"grid 20x30", format_metis(build_grid(20, 30))},
+        {"power law 1500", format_metis(build_preferential_attachment(1500, 2, 8))},
+        {"geometric 1500", format_metis(build_random_geometric(1500, 4))},
+        {"ring of cliques", format_metis(build_ring_of_cliques(8, 12))},
     };
     auto lists = std::make_unique<Lists>();
     std::mt19937 gen(5);

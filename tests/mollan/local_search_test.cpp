@@ -62,7 +62,7 @@ void skip_one_restart() {
 }
 
 TEST_F(MollanLocalSearchTest, AtTheirLocalOptimumBothReturnTheArrayAfterOneRestart) {
-    load(twoTriangles);
+    load(TWO_TRIANGLES);
     const std::vector<std::int32_t> optimum = {0, 0, 0, 1, 1, 1};
     for (bool rls : {false, true}) {
         SCOPED_TRACE(rls ? "RLS" : "LS");
@@ -139,7 +139,7 @@ TEST_F(MollanLocalSearchTest, ReturnLocalOptimaNoWorseThanTheStartAndRecordTheRu
 
 TEST_F(MollanLocalSearchTest, AfterTheTimeLimitTheFirstDescentStillMakesOneMovePerOperator) {
     // S = {0}: each operator finds an improving move at once
-    load(twoTriangles);
+    load(TWO_TRIANGLES);
     for (bool rls : {false, true}) {
         SCOPED_TRACE(rls ? "RLS" : "LS");
         start_clock(-1);

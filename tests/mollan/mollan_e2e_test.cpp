@@ -6,16 +6,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/graph_factory.h"
 #include "support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Two triangles joined by one edge: best conductance 1/7.
-const char *two_triangles = "6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n";
-
-std::string workdir_with_graph(const std::string &graph = two_triangles,
+std::string workdir_with_graph(const std::string &graph = TWO_TRIANGLES,
                                const std::string &name = "g.graph") {
     return make_workdir(graph, name);
 }
@@ -80,89 +78,6 @@ TEST(MollanBinary, CompleteExperimentWritesEveryReport) {
     EXPECT_EQ(split_lines(read_file(dir + "/statistics/ds/g.graph.statistic")).size(), 5u);
 }
 
-TEST(MollanBinary, FailuresGiveTheirMessageAndStatus) {
-    const std::string usage = "\n### Input the following parameters ###\n"
-                              "<instanceName> <dataSet> <runTime> <nbRepeat>\n";
-    struct Case {
-        const char *name;
-        std::vector<std::string> arguments;
-        std::string graph;
-        int status;
-        std::string out;       // exact standard output
-        std::string err_regex; // standard error
-    } cases[] = {
-        {"three arguments", {"g.graph", "ds", "0"}, two_triangles, 255, usage, ""},
-        {"five arguments", {"g.graph", "ds", "0", "1", "x"}, two_triangles, 255, usage, ""},
-        {"the nine arguments of kelvane",
-         {"g.graph", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"},
-         two_triangles,
-         255,
-         usage,
-         ""},
-        {"nbRepeat 0",
-         {"g.graph", "ds", "0", "0"},
-         two_triangles,
-         255,
-         "",
-         "Invalid nbRepeat: 0 is below 1\n"},
-        {"nbRepeat not a number",
-         {"g.graph", "ds", "0", "x"},
-         two_triangles,
-         255,
-         "",
-         "Invalid nbRepeat: 'x' is not an integer\n"},
-        {"runTime with a tail",
-         {"g.graph", "ds", "3x", "1"},
-         two_triangles,
-         255,
-         "",
-         "Invalid runTime: '3x' is not an integer\n"},
-        {"missing data set directory",
-         {"g.graph", "nods", "0", "1"},
-         two_triangles,
-         1,
-         "Open failed for output ./statistics/nods/g.graph.statistic\n",
-         ""},
-        {"missing instance",
-         {"h.graph", "ds", "0", "1"},
-         two_triangles,
-         255,
-         "",
-         "Error in reading file1\n\\./instances/ds/h\\.graph: No such file or directory\n"},
-        {"invalid graph",
-         {"g.graph", "ds", "0", "1"},
-         "3 2\n2 3\n1\n\n",
-         255,
-         "",
-         "\\./instances/ds/g\\.graph:2: vertex 1 lists 3, but vertex 3 does not list 1\n"},
-        // ids beyond the integer type: the verdict of kelvane and morsund, not a dropped id
-        {"id beyond 32 bits",
-         {"g.graph", "ds", "0", "1"},
-         "2 1\n2\n2147483648\n",
-         255,
-         "",
-         "\\./instances/ds/g\\.graph:3: neighbour id 2147483648 outside 1\\.\\.2\n"},
-        {"id beyond 64 bits",
-         {"g.graph", "ds", "0", "1"},
-         "2 1\n2 99999999999999999999\n1\n",
-         255,
-         "",
-         "\\./instances/ds/g\\.graph:2: neighbour id 99999999999999999999 outside 1\\.\\.2\n"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string dir = workdir_with_graph(c.graph);
-        RunResult r = run_program(program_path("mollan"), c.arguments, dir);
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err_regex))) << r.err;
-        EXPECT_FALSE(fs::exists(dir + "/finalResult.xlsx"));
-        // no statistics file is made or truncated for a rejected experiment
-        EXPECT_FALSE(fs::exists(dir + "/statistics/ds/" + c.arguments[0] + ".statistic"));
-        EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
-    }
-}
-
 TEST(MollanBinary, OutputFileFailuresEndWithStatusOne) {
     // result file cannot be opened: the statistics file is complete, nothing is appended
     std::string dir = workdir_with_graph();
@@ -188,6 +103,76 @@ const ProgramUnderTest mollan = {
         return std::vector<std::string>{"g.graph", "ds", run_time, repeat};
     },
     nullptr, 11};
+
+TEST(MollanBinary, FailuresGiveTheirMessageAndStatus) {
+    const std::string usage = "\n### Input the following parameters ###\n"
+                              "<instanceName> <dataSet> <runTime> <nbRepeat>\n";
+    expect_rejections(
+        mollan, {
+                    {"three arguments", {"g.graph", "ds", "0"}, {}, 255, usage, ""},
+                    {"five arguments", {"g.graph", "ds", "0", "1", "x"}, {}, 255, usage, ""},
+                    {"the nine arguments of kelvane",
+                     {"g.graph", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"},
+                     {},
+                     255,
+                     usage,
+                     ""},
+                    {"nbRepeat 0",
+                     {"g.graph", "ds", "0", "0"},
+                     {},
+                     255,
+                     "",
+                     match_regex("Invalid nbRepeat: 0 is below 1\n")},
+                    {"nbRepeat not a number",
+                     {"g.graph", "ds", "0", "x"},
+                     {},
+                     255,
+                     "",
+                     match_regex("Invalid nbRepeat: 'x' is not an integer\n")},
+                    {"runTime with a tail",
+                     {"g.graph", "ds", "3x", "1"},
+                     {},
+                     255,
+                     "",
+                     match_regex("Invalid runTime: '3x' is not an integer\n")},
+                    {"missing data set directory",
+                     {"g.graph", "nods", "0", "1"},
+                     {},
+                     1,
+                     "Open failed for output ./statistics/nods/g.graph.statistic\n",
+                     ""},
+                    {"missing instance",
+                     {"h.graph", "ds", "0", "1"},
+                     {},
+                     255,
+                     "",
+                     match_regex("Error in reading file1\n\\./instances/ds/h\\.graph: No such file "
+                                 "or directory\n")},
+                    {"invalid graph",
+                     {"g.graph", "ds", "0", "1"},
+                     {{WORKDIR_INSTANCE, "3 2\n2 3\n1\n\n"}},
+                     255,
+                     "",
+                     match_regex("\\./instances/ds/g\\.graph:2: vertex 1 lists 3, but vertex 3 "
+                                 "does not list 1\n")},
+                    // ids beyond the integer type: the verdict of kelvane and morsund, not a
+                    // dropped id
+                    {"id beyond 32 bits",
+                     {"g.graph", "ds", "0", "1"},
+                     {{WORKDIR_INSTANCE, "2 1\n2\n2147483648\n"}},
+                     255,
+                     "",
+                     match_regex("\\./instances/ds/g\\.graph:3: neighbour id 2147483648 outside "
+                                 "1\\.\\.2\n")},
+                    {"id beyond 64 bits",
+                     {"g.graph", "ds", "0", "1"},
+                     {{WORKDIR_INSTANCE, "2 1\n2 99999999999999999999\n1\n"}},
+                     255,
+                     "",
+                     match_regex("\\./instances/ds/g\\.graph:2: neighbour id 99999999999999999999 "
+                                 "outside 1\\.\\.2\n")},
+                });
+}
 
 TEST(MollanBinary, AShortWriteOfTheResultLineLeavesNoPartOfIt) {
     check_short_result_write(mollan);

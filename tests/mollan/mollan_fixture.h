@@ -13,6 +13,7 @@
 #include "common/graph.h"
 
 #include "mollan/state.h"
+#include "support/graph_factory.h"
 #include "support/test_support.h"
 
 // Counters of a membership computed from scratch.
@@ -73,45 +74,25 @@ inline void expect_state_is_rebuild_of(const std::vector<std::int32_t> &set, std
     EXPECT_EQ(sol, rebuilt_sol);
 }
 
-// METIS text of an undirected graph on n vertices given by its edges (0-based).
+// METIS text of an undirected graph on n vertices given by its edges (0-based), every list in
+// the order of the edges.
 inline std::string metis_text(std::int64_t n, const std::vector<std::pair<int, int>> &edges) {
-    std::vector<std::vector<int>> lists((size_t)n);
-    for (auto [u, v] : edges) {
-        lists[(size_t)u].push_back(v);
-        lists[(size_t)v].push_back(u);
-    }
-    std::string text = std::to_string(n) + " " + std::to_string(edges.size()) + "\n";
-    for (const auto &list : lists) {
-        for (size_t k = 0; k < list.size(); k++) {
-            text += (k == 0 ? "" : " ") + std::to_string(list[k] + 1);
-        }
-        text += "\n";
-    }
-    return text;
+    return format_metis_as_listed(build_from_edges(
+        n, std::vector<std::pair<std::int64_t, std::int64_t>>(edges.begin(), edges.end())));
 }
 
 // A random simple graph on n vertices (edge probability density, at least one edge); some
 // vertices may have no neighbour.
 inline std::string random_graph_text(int n, double density, std::mt19937 &gen) {
-    std::vector<std::pair<int, int>> edges;
-    std::bernoulli_distribution coin(density);
-    for (int u = 0; u < n; u++) {
-        for (int v = u + 1; v < n; v++) {
-            if (coin(gen)) {
-                edges.push_back({u, v});
-            }
-        }
-    }
-    if (edges.empty()) {
-        edges.push_back({0, n - 1});
-    }
-    return metis_text(n, edges);
+    return format_metis_as_listed(build_bernoulli(n, density, gen));
 }
 
 // A random membership with two sides of positive volume.
 inline std::vector<std::int32_t> random_valid_set(std::mt19937 &gen) {
     std::vector<std::int32_t> set((size_t)nbNodes);
+    LoopBound redraws{"random_valid_set", 100000};
     do {
+        redraws.count_pass();
         for (auto &x : set) {
             x = (std::int32_t)(gen() % 2);
         }
@@ -140,9 +121,3 @@ class MollanTest : public testing::Test {
         use_real_clock();
     }
 };
-
-// Two triangles joined by one edge.      S = {0,1,2}: cut 1, volumes 7 and 7,
-//   0           4                        objective = (1.0 / 7) * MAX_INT,
-//   | \       / |                        truncated = 1428571428.
-//   1--2-----3--5
-inline const char *const twoTriangles = "6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n";

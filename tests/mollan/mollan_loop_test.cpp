@@ -30,7 +30,7 @@ std::string run_mollan() {
 }
 
 TEST_F(MollanLoopTest, WithRunTimeZeroNoGenerationRunsAndThePopulationBestIsTheResult) {
-    load(twoTriangles);
+    load(TWO_TRIANGLES);
     start_clock(0);
     seed_random(4);
     std::string out = run_mollan();
@@ -51,7 +51,7 @@ TEST_F(MollanLoopTest, GenerationsKeepThePopulationValidAndTheBestExact) {
         std::string graph;
         std::int64_t optimum; // -1 when not known
     } cases[] = {
-        {"two triangles", twoTriangles, 1428571428},
+        {"two triangles", TWO_TRIANGLES, 1428571428},
         // crossovers of this graph often leave a side without volume and are made again
         {"path, triangle and five vertices without neighbours", "11 5\n2\n1 3\n2\n5 6\n4 6\n4 5\n",
          0},

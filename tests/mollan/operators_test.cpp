@@ -149,8 +149,8 @@ TEST_F(MollanOperatorsTest, APassThatAppliesNothingDrawsNothingAndReadsNoClock) 
         std::vector<std::int32_t> set;
     } cases[] = {
         {"only equal candidates", "3 2\n2\n1 3\n2\n", {0, 1, 1}},
-        {"cut 0", "6 6\n2 3\n1 3\n1 2\n5 6\n4 6\n4 5\n", {0, 0, 0, 1, 1, 1}},
-        {"local optimum of both", twoTriangles, {0, 0, 0, 1, 1, 1}},
+        {"cut 0", APART_TRIANGLES, {0, 0, 0, 1, 1, 1}},
+        {"local optimum of both", TWO_TRIANGLES, {0, 0, 0, 1, 1, 1}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -28,7 +28,7 @@ TEST_F(MollanPopulationTest, EveryMemberHoldsTwoSidesOfPositiveVolumeAndItsOwnOb
         std::string graph;
         std::int32_t limit;
     } cases[] = {
-        {"two triangles", twoTriangles, 1000000},
+        {"two triangles", TWO_TRIANGLES, 1000000},
         // draws at low ps put every vertex with neighbours on one side most of the time
         {"path and seven vertices without neighbours", "10 2\n2\n1 3\n2\n", 1000000},
         {"60 vertices", "", 1000000},
@@ -78,7 +78,7 @@ void label_members(const std::vector<std::int64_t> &sols) {
 }
 
 TEST_F(MollanPopulationTest, ChooseParentNeverCopiesTheSameMemberIntoBoth) {
-    load(twoTriangles);
+    load(TWO_TRIANGLES);
     std::mt19937 gen(1);
     for (int population = 0; population < 3; population++) {
         std::vector<std::int64_t> sols((size_t)p);
@@ -116,7 +116,7 @@ TEST_F(MollanPopulationTest, CrossoverExchangesAPrefixOfOneToNMinusOneEntries) {
     }
     free_memory();
 
-    load(twoTriangles);
+    load(TWO_TRIANGLES);
     std::set<int> lengths;
     for (unsigned seed = 1; seed <= 100; seed++) {
         seed_random(seed);
@@ -137,7 +137,7 @@ TEST_F(MollanPopulationTest, CrossoverExchangesAPrefixOfOneToNMinusOneEntries) {
 }
 
 TEST_F(MollanPopulationTest, UpdatePopReplacesAWorstMemberOnlyByABetterNewObjective) {
-    load(twoTriangles);
+    load(TWO_TRIANGLES);
     // Members 0 .. 99 hold objectives 1000 + i (member 99 the worst) unless a case says
     // otherwise; mom is labelled 1000, dad 2000.
     struct Replacement {
@@ -217,7 +217,7 @@ TEST_F(MollanPopulationTest, UpdatePopReplacesAWorstMemberOnlyByABetterNewObject
 }
 
 TEST_F(MollanPopulationTest, AmongMembersTiedForTheWorstTheReplacedOneIsDrawnUniformly) {
-    load(twoTriangles);
+    load(TWO_TRIANGLES);
     std::vector<std::int64_t> sols((size_t)p, 100);
     const std::vector<int> worst = {3, 50, 97};
     for (int i : worst) {
@@ -241,7 +241,7 @@ TEST_F(MollanPopulationTest, AmongMembersTiedForTheWorstTheReplacedOneIsDrawnUni
 }
 
 TEST_F(MollanPopulationTest, WhenEveryObjectiveIsConductanceOneMemberZeroIsExposed) {
-    load(twoTriangles);
+    load(TWO_TRIANGLES);
     label_members(std::vector<std::int64_t>((size_t)p, MAX_INT));
     solMom = solDad = MAX_INT;
     update_pop();

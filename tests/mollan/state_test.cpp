@@ -14,7 +14,7 @@ namespace {
 using MollanStateTest = MollanTest;
 
 TEST_F(MollanStateTest, InitialSolDerivesEveryCounterFromTheArray) {
-    load(twoTriangles);
+    load(TWO_TRIANGLES);
     struct Case {
         const char *name;
         std::vector<std::int32_t> set;
@@ -100,7 +100,7 @@ TEST_F(MollanStateTest, SideWithoutVolumeEndsTheProcess) {
 }
 
 TEST_F(MollanStateTest, RestartSetDrawsOneBitPerVertexAndTouchesNothingElse) {
-    load(twoTriangles);
+    load(TWO_TRIANGLES);
     std::vector<std::int32_t> buffer(8, 7); // a sentinel on each side of the 6 entries
     seed_random(42);
     restart_set(buffer.data() + 1);
@@ -130,7 +130,7 @@ TEST_F(MollanStateTest, ReaderTakesIdsAs32BitAndHasItsOwnOpenFailure) {
 }
 
 TEST_F(MollanStateTest, FreeMemoryLeavesEveryPointerNullAndCanBeFollowedByANewGraph) {
-    load(twoTriangles);
+    load(TWO_TRIANGLES);
     std::int64_t sol = 0;
     std::vector<std::int32_t> set = {0, 0, 0, 1, 1, 1};
     initial_sol(set.data(), sol);
