@@ -49,7 +49,7 @@ TEST(BoundaryBitmapTest, MarksExactlyTheBoundaryAfterBuildsAndUpdates) {
                  {4097, 0.5}, {262145, 0.2}, {300000, 0.0001}, {300000, 0.9}};
     for (const Case &c : cases) {
         SCOPED_TRACE("n = " + std::to_string(c.n) + ", boundary " + std::to_string(c.boundary));
-        use_graph(c.n, {});
+        use_graph(Adjacency((size_t)c.n));
         allocate_boundary_bitmap();
         std::bernoulli_distribution on_boundary(c.boundary);
         // the neighbour counts alone decide: a vertex of S is a boundary vertex with a

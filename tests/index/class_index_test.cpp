@@ -45,26 +45,25 @@ TEST(ClassIndexTest, AnswersAsThePlainScanAfterEveryMove) {
     std::mt19937 gen(13);
     struct Case {
         const char *name;
-        std::int64_t n;
-        std::vector<std::pair<std::int64_t, std::int64_t>> edges;
+        Adjacency graph;
         std::int64_t bitmaps; // most classes kept as bitmaps, -1: as the pool allows
     } cases[] = {
         // classes of more than 64 members: bitmaps, and trees again as they shrink
-        {"grid 30x40", 1200, grid_edges(30, 40), -1},
-        {"grid 30x40, one bitmap", 1200, grid_edges(30, 40), 1},
+        {"grid 30x40", build_grid(30, 40), -1},
+        {"grid 30x40, one bitmap", build_grid(30, 40), 1},
         // isolated vertices, many classes, sides of one vertex
-        {"random 60", 60, random_edges(60, 0.08, gen), -1},
-        {"random 300", 300, random_edges(300, 0.03, gen), -1},
+        {"random 60", build_bernoulli(60, 0.08, gen), -1},
+        {"random 300", build_bernoulli(300, 0.03, gen), -1},
     };
     auto list = std::make_unique<TieList<std::int64_t>>();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        use_graph(c.n, c.edges);
+        use_graph(c.graph);
         allocate_class_index();
         if (c.bitmaps >= 0) {
             limit_class_bitmaps(c.bitmaps);
         }
-        std::vector<std::int32_t> set((size_t)c.n);
+        std::vector<std::int32_t> set(c.graph.size());
         for (std::int32_t &side : set) {
             side = (std::int32_t)(gen() % 2);
         }
@@ -99,7 +98,7 @@ TEST(ClassIndexTest, AnswersAsThePlainScanAfterEveryMove) {
                 v = list->entries[gen() % list->count];
             }
             for (int tries = 0; v < 0 && tries < 100; tries++) {
-                const std::int64_t k = (std::int64_t)(gen() % c.n);
+                const std::int64_t k = (std::int64_t)(gen() % c.graph.size());
                 v = move_keeps_sides(set.data(), k, adjacLength[k]) ? k : -1;
             }
             if (v >= 0) {
@@ -107,7 +106,7 @@ TEST(ClassIndexTest, AnswersAsThePlainScanAfterEveryMove) {
             }
         }
         EXPECT_GT(improving, 100);
-        if (c.n >= 1200) {
+        if (c.graph.size() >= 1200) {
             EXPECT_GT(bitmaps_seen, 0);
         }
         free_class_index();

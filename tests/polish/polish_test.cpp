@@ -14,6 +14,7 @@
 #include "common/graph.h"
 
 #include "polish/polish.h"
+#include "support/graph_factory.h"
 
 // The reader's allocation step: these tests keep nothing per vertex beside the graph.
 void allocate_memory() {}
@@ -24,18 +25,8 @@ using Edges = std::vector<std::pair<int, int>>; // 0-based, each edge once
 
 // Loads the graph of n vertices and the given edges (n >= 2, at least one edge).
 void load_edges(int n, const Edges &edges) {
-    std::vector<std::vector<int>> lists((size_t)n);
-    for (const auto &[u, v] : edges) {
-        lists[(size_t)u].push_back(v);
-        lists[(size_t)v].push_back(u);
-    }
-    std::string text = std::to_string(n) + " " + std::to_string(edges.size()) + "\n";
-    for (const std::vector<int> &list : lists) {
-        for (size_t j = 0; j < list.size(); j++) {
-            text += (j > 0 ? " " : "") + std::to_string(list[j] + 1);
-        }
-        text += "\n";
-    }
+    const std::string text = format_metis_as_listed(build_from_edges(
+        n, std::vector<std::pair<std::int64_t, std::int64_t>>(edges.begin(), edges.end())));
     free_graph();
     const GraphReadMode mode = {64, "Error in read_graph()-1\n", 0, 1LL << 30};
     testing::internal::CaptureStdout();
