@@ -255,10 +255,14 @@ TEST(KelvaneBinary, OutputFileFailuresEndWithStatusOne) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "Open failed for output ./statistics/ds/g.graph.statistic\n");
 
-    // a partition that cannot be written leaves no result line
+    // a partition that cannot be written leaves no result line; seeded, since for some seeds
+    // the single construction of a 0-second run moves no vertex and there is no partition to
+    // write
     dir = workdir_with_graph();
     fs::create_directories(dir + "/partitions/ds/g.graph.part");
-    r = run_program(program_path("kelvane"), args("0", "1"), dir);
+    std::vector<std::string> seeded = args("0", "1");
+    seeded.push_back("--seed=1");
+    r = run_program(program_path("kelvane"), seeded, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("Open failed for output ./partitions/ds/g.graph.part\n"),
               std::string::npos);
