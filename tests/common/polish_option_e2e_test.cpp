@@ -60,6 +60,11 @@ std::vector<std::string> with(std::vector<std::string> args,
     return args;
 }
 
+const std::vector<std::string> OUTPUTS = {"--record=rec.jsonl", "--trace=trace.tsv",
+                                          "--partition=best.part"};
+
+#if POLISH_AVAILABLE
+
 // What an experiment leaves that these tests read.
 struct Transcript {
     RunResult run;
@@ -106,11 +111,6 @@ Transcript run_clocked(const std::string &program,
     t.partition = read_file(dir + "/best.part");
     return t;
 }
-
-const std::vector<std::string> OUTPUTS = {"--record=rec.jsonl", "--trace=trace.tsv",
-                                          "--partition=best.part"};
-
-#if POLISH_AVAILABLE
 
 std::string tool_path(const std::string &name) {
     return std::string(TEST_BINARY_DIR) + "/src/tools/" + name;
