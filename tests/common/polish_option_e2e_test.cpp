@@ -290,6 +290,55 @@ TEST(PolishOption, BadUsesAreRejectedBeforeAnyFileIsOpened) {
     }
 }
 
+TEST(PolishOption, APolishBeyondTheMemoryBudgetIsRejectedBeforeTheFirstRun) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+    // 6 x 10^6 vertices (one edge): the graph and the program's state fit in the address-space
+    // limit (116 bytes per vertex in kelvane and morsund, 663 in mollan), the polish's 110 more
+    // per vertex do not
+    const std::string huge = "6000000 1\n2\n1\n";
+    std::string start = "0\n1\n";
+    for (int i = 2; i < 6000000; i++) {
+        start += "0\n";
+    }
+    struct Case {
+        const char *program;
+        long long limitKb;
+    } cases[] = {{"kelvane", 1 << 20}, {"morsund", 1 << 20}, {"mollan", 4 << 20}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.program);
+        auto run_limited = [&](const std::string &dir) {
+            std::vector<std::string> shell = {
+                "-c", "ulimit -v " + std::to_string(c.limitKb) + " && exec \"$0\" \"$@\"",
+                program_path(c.program)};
+            const std::vector<std::string> args =
+                with(positional(c.program, "1"), with(OUTPUTS, {"--polish", "--seed=1"}));
+            shell.insert(shell.end(), args.begin(), args.end());
+            return run_program("/bin/sh", shell, dir);
+        };
+        // the same limit leaves room for the polish of a small graph
+        std::string dir = workdir();
+        RunResult r = run_limited(dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+
+        dir = make_workdir(huge);
+        write_file(dir + "/metis/ds/g.part", start);
+        r = run_limited(dir);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_TRUE(std::regex_match(r.err, std::regex("polish: the flow network of 6000000 "
+                                                       "vertices and 1 edges needs 660000064 "
+                                                       "bytes, more than the [0-9]+ bytes of "
+                                                       "memory left\n")))
+            << r.err;
+        EXPECT_EQ(r.out.find("finish initializing"), std::string::npos) << r.out;
+        EXPECT_FALSE(fs::exists(dir + "/finalResult.xlsx"));
+        EXPECT_FALSE(fs::exists(dir + "/rec.jsonl") && !read_file(dir + "/rec.jsonl").empty());
+        EXPECT_TRUE(fs::is_empty(dir + "/statistics/ds"));
+        EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
+    }
+}
+
 #else
 
 TEST(PolishOption, ABuildWithoutTheFlowLibraryNamesItsPackage) {
