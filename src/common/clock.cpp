@@ -12,14 +12,18 @@ int (*runClockReader)(clockid_t, timespec *) = clock_gettime;
 
 double diff_time(timespec start) {
     runClockReader(CLOCK_REALTIME, &endTime);
+    return elapsed_seconds(start, endTime);
+}
+
+double elapsed_seconds(timespec start, timespec end) {
     std::int64_t seconds;
     std::int64_t nanoseconds;
-    if ((std::int64_t)endTime.tv_nsec - (std::int64_t)start.tv_nsec < 0) {
-        seconds = (std::int64_t)endTime.tv_sec - (std::int64_t)start.tv_sec - 1;
-        nanoseconds = 1000000000 + (std::int64_t)endTime.tv_nsec - (std::int64_t)start.tv_nsec;
+    if ((std::int64_t)end.tv_nsec - (std::int64_t)start.tv_nsec < 0) {
+        seconds = (std::int64_t)end.tv_sec - (std::int64_t)start.tv_sec - 1;
+        nanoseconds = 1000000000 + (std::int64_t)end.tv_nsec - (std::int64_t)start.tv_nsec;
     } else {
-        seconds = (std::int64_t)endTime.tv_sec - (std::int64_t)start.tv_sec;
-        nanoseconds = (std::int64_t)endTime.tv_nsec - (std::int64_t)start.tv_nsec;
+        seconds = (std::int64_t)end.tv_sec - (std::int64_t)start.tv_sec;
+        nanoseconds = (std::int64_t)end.tv_nsec - (std::int64_t)start.tv_nsec;
     }
     return (double)seconds + (double)(nanoseconds / 1000) / 1000000.0;
 }

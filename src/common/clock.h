@@ -29,6 +29,10 @@ inline void read_run_clock(timespec *ts) {
 // Seconds elapsed since start, truncated to whole microseconds. Overwrites endTime.
 double diff_time(timespec start);
 
+// The seconds from start to end as diff_time counts them (whole microseconds), without a
+// reading: diff_time(start) is elapsed_seconds(start, endTime) of the reading it takes.
+double elapsed_seconds(timespec start, timespec end);
+
 // The one generator sequence of a run. Every random decision of the programs (and of the tests
 // that replay them) is a random_draw, directly or through rand_double and rand_index; every
 // seeding goes through seed_random.

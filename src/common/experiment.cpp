@@ -76,6 +76,11 @@ int run_experiment(const ExperimentSetup &e) {
     const char *instance_name = e.instanceName;
     const char *data_set = e.dataSet;
     const std::int64_t *metis_sol = e.metisSol;
+    if (polishOption && (e.polish == nullptr || e.polish->missingPackage != nullptr)) {
+        fatal_argument("Invalid --polish: this build has no flow polish; it needs %s (install it "
+                       "and rebuild)",
+                       e.polish != nullptr ? e.polish->missingPackage : "the flow library");
+    }
     const std::string instancePath = std::string("./instances/") + data_set + "/" + instance_name;
     const std::string statisticPath =
         std::string("./statistics/") + data_set + "/" + instance_name + ".statistic";
@@ -93,12 +98,22 @@ int run_experiment(const ExperimentSetup &e) {
         keep_trace();
     }
     e.readInputs(instancePath.c_str());
+    if (polishOption) {
+        e.polish->checkMemory();
+    }
 
     auto *rec_sol = checked_alloc<std::int64_t>(nbRepeat, "rec_sol");
     auto *rec_time = checked_alloc<double>(nbRepeat, "rec_time");
     std::uint32_t *rec_seed = nullptr;
     if (recordPath != nullptr) {
         rec_seed = checked_alloc<std::uint32_t>(nbRepeat, "rec_seed");
+    }
+    // the search's own best and the polish's seconds of every run, for the record
+    std::int64_t *rec_search_sol = nullptr;
+    double *rec_polish_time = nullptr;
+    if (polishOption && recordPath != nullptr) {
+        rec_search_sol = checked_alloc<std::int64_t>(nbRepeat, "rec_search_sol");
+        rec_polish_time = checked_alloc<double>(nbRepeat, "rec_polish_time");
     }
     const std::string partitionDir = std::string("./partitions/") + data_set;
     const bool keep_partition = is_directory(partitionDir);
@@ -119,6 +134,14 @@ int run_experiment(const ExperimentSetup &e) {
         seed_random((unsigned int)seed);
         set_trace_run(i);
         e.run();
+        if (polishOption) {
+            const std::int64_t search_sol = globalBestSol;
+            const double polish_time = e.polish->polishRunBest();
+            if (rec_search_sol != nullptr) {
+                rec_search_sol[i] = search_sol;
+                rec_polish_time[i] = polish_time;
+            }
+        }
         rec_sol[i] = globalBestSol;
         rec_time[i] = globalTime;
         if (rec_seed != nullptr) {
@@ -174,6 +197,8 @@ int run_experiment(const ExperimentSetup &e) {
                            rec_seed,
                            rec_sol,
                            rec_time,
+                           rec_search_sol,
+                           rec_polish_time,
                            &stats,
                            e.metisPath,
                            metis_sol,
@@ -186,6 +211,8 @@ int run_experiment(const ExperimentSetup &e) {
 
     free(best_membership);
     free(rec_seed);
+    free(rec_search_sol);
+    free(rec_polish_time);
     free(rec_sol);
     free(rec_time);
     return 0;

@@ -9,6 +9,24 @@
 
 extern std::int32_t nbRepeat; // number of runs of the experiment
 
+// The flow polish of each run's best under --polish. common_core knows nothing of how a
+// bipartition is polished (src/polish links common_core, not the other way round): a program's
+// main fills this in from polish/run_polish.h when it is built with the polish.
+struct RunPolish {
+    // Null when the program is built with the polish; otherwise the package it needs, named in
+    // the one line that refuses --polish (status 255, before any file is opened).
+    const char *missingPackage;
+    // Ends the process with one line and status 255 when a polish of the loaded graph does not
+    // fit in the memory budget beside the graph and the program's state. Called once, after the
+    // inputs are read and before the first run.
+    void (*checkMemory)();
+    // Polishes the run's best (globalsetFlag, globalBestSol) in place, never raising it; after
+    // each improving step sets globalBestSol and globalTime (one reading of the run clock) and
+    // traces it. Returns the polish's seconds: from the search's last clock reading to the one
+    // reading taken at its end. Draws nothing.
+    double (*polishRunBest)();
+};
+
 // What a program's main hands to run_experiment.
 struct ExperimentSetup {
     const char *instanceName;
@@ -18,6 +36,7 @@ struct ExperimentSetup {
     const std::int64_t *metisSol;                  // morsund only, else null
     const char *metisPath;                         // morsund only, else null
     std::vector<RecordedParameter> parameters;     // in command-line order
+    const RunPolish *polish = nullptr;             // what --polish calls (null: refused)
 };
 
 // Runs one experiment: opens "./statistics/<dataSet>/<instanceName>.statistic" (a temporary
@@ -25,10 +44,12 @@ struct ExperimentSetup {
 // calls readInputs with "./instances/<dataSet>/<instanceName>", performs nbRepeat runs of run(),
 // each seeded with the current second or from --seed, and writes the reports. metisSol is null
 // except in morsund, whose summary adds the objective of the METIS partition and the improvement
-// on it. The best bipartition (of the first run that reached the experiment's best, if that best
-// is below conductance 1) is written, one line of 0 or 1 per vertex, to the --partition file and,
-// when "./partitions/<dataSet>/" exists, there as "<instanceName>.part" unless that file already
-// holds a bipartition of this graph with a lower conductance. The trace, the record and the line
-// appended to ./finalResult.xlsx are the last outputs written, in this order and all or nothing:
-// an exit with status 1 leaves no line of this experiment in any of them. Returns 0.
+// on it. Under --polish each run's best is polished after its search (RunPolish) and the run's
+// result, in every report and partition file, is the polished one. The best bipartition (of the
+// first run that reached the experiment's best, if that best is below conductance 1) is written,
+// one line of 0 or 1 per vertex, to the --partition file and, when "./partitions/<dataSet>/"
+// exists, there as "<instanceName>.part" unless that file already holds a bipartition of this graph
+// with a lower conductance. The trace, the record and the line appended to ./finalResult.xlsx are
+// the last outputs written, in this order and all or nothing: an exit with status 1 leaves no line
+// of this experiment in any of them. Returns 0.
 int run_experiment(const ExperimentSetup &e);

@@ -11,6 +11,7 @@ std::uint32_t seedOption = 0;
 const char *recordPath = nullptr;
 const char *tracePath = nullptr;
 const char *partitionPath = nullptr;
+bool polishOption = false;
 const char *programName = "";
 
 const char *project_version() {
@@ -36,7 +37,9 @@ void print_help(const ProgramDescription &program) {
         "  --trace=FILE      append every improvement of a run's best to FILE as a line\n"
         "                    \"run<TAB>seed<TAB>seconds<TAB>value\"\n"
         "  --partition=FILE  write the best bipartition to FILE (gpmetis format: one line of 0 or\n"
-        "                    1 per vertex)\n\n");
+        "                    1 per vertex)\n"
+        "  --polish          improve each run's best by max-flow quotient-cut steps after its\n"
+        "                    search (built with the flow library only)\n\n");
     printf("Files, relative to the working directory:\n"
            "  ./instances/<dataSet>/<instanceName>             the graph (METIS format)\n"
            "  ./statistics/<dataSet>/<instanceName>.statistic  replaced by the experiment\n"
@@ -96,6 +99,16 @@ int take_options(int argc, char **argv, const ProgramDescription &program) {
         const std::string name = equals == nullptr ? std::string(arg) : std::string(arg, equals);
         const char *value = equals == nullptr ? nullptr : equals + 1;
         const char **path = nullptr;
+        if (name == "--polish") {
+            if (value != nullptr) {
+                reject_option("Invalid --polish: it takes no value");
+            }
+            if (polishOption) {
+                reject_option("Invalid --polish: given twice");
+            }
+            polishOption = true;
+            continue;
+        }
         if (name == "--record") {
             path = &recordPath;
         } else if (name == "--trace") {

@@ -10,6 +10,7 @@ extern std::uint32_t seedOption;  // --seed=S: the seed of the first run; 0 when
 extern const char *recordPath;    // --record=FILE, or null
 extern const char *tracePath;     // --trace=FILE, or null
 extern const char *partitionPath; // --partition=FILE, or null
+extern bool polishOption;         // --polish: each run's best is polished by max-flow steps
 extern const char *programName;   // the program, for --version and the record
 
 // What --help says about a program.

@@ -107,7 +107,13 @@ std::string record_line(const RecordData &d) {
         r += ",\"seed\":" + json_number((long long)d.seeds[i]);
         r += ",\"value\":" + json_number((long long)d.values[i]);
         r += ",\"conductance\":" + json_string(conductance_text(d.values[i]));
-        r += ",\"hitTime\":" + seconds_number(d.hitTimes[i]) + "}";
+        r += ",\"hitTime\":" + seconds_number(d.hitTimes[i]);
+        if (d.searchValues != nullptr) {
+            r += ",\"searchValue\":" + json_number((long long)d.searchValues[i]);
+            r += ",\"searchConductance\":" + json_string(conductance_text(d.searchValues[i]));
+            r += ",\"polishSeconds\":" + seconds_number(d.polishSeconds[i]);
+        }
+        r += "}";
     }
     r += "]," + objective_field("best", s.bestSol);
     r += "," + objective_field("worst", s.worstSol);

@@ -37,6 +37,9 @@ struct RecordData {
     const std::uint32_t *seeds; // stats->runs entries, like the two below
     const std::int64_t *values;
     const double *hitTimes;
+    const std::int64_t
+        *searchValues;           // under --polish: each run's best before the polish, else null
+    const double *polishSeconds; // under --polish: each run's polish time, else null
     const ExperimentStatistics *stats;
     const char *metisPath;        // morsund only, else null
     const std::int64_t *metisSol; // morsund only, else null

@@ -10,9 +10,22 @@
 #include "kelvane/greedy.h"
 #include "kelvane/memory.h"
 
+#if POLISH_AVAILABLE
+#include "polish/polish.h"
+#include "polish/run_polish.h"
+#endif
+
 namespace {
 
 const char *const USAGE = "<instanceName> <dataSet> <runTime> <nbRepeat> <alfa> <D> <T> <L0> <P0>";
+
+// What --polish calls: the flow polish of src/polish when the program is built with it.
+#if POLISH_AVAILABLE
+const RunPolish POLISH = {nullptr, [] { check_polish_memory(state_memory_bytes()); },
+                          polish_run_best};
+#else
+const RunPolish POLISH = {POLISH_FLOW_PACKAGE, nullptr, nullptr};
+#endif
 
 } // namespace
 
@@ -34,8 +47,8 @@ int main(int argc, char **argv) {
         fatal_usage(USAGE);
     }
     parse_search_parameters(argv + 3);
-    run_experiment(
-        {argv[1], argv[2], read_graph, Tavrix, nullptr, nullptr, search_parameter_record()});
+    run_experiment({argv[1], argv[2], read_graph, Tavrix, nullptr, nullptr,
+                    search_parameter_record(), &POLISH});
     free_memory();
     return 0;
 }

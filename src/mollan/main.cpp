@@ -8,9 +8,22 @@
 #include "mollan/population.h"
 #include "mollan/state.h"
 
+#if POLISH_AVAILABLE
+#include "polish/polish.h"
+#include "polish/run_polish.h"
+#endif
+
 namespace {
 
 const char *const USAGE = "<instanceName> <dataSet> <runTime> <nbRepeat>";
+
+// What --polish calls: the flow polish of src/polish when the program is built with it.
+#if POLISH_AVAILABLE
+const RunPolish POLISH = {nullptr, [] { check_polish_memory(state_memory_bytes()); },
+                          polish_run_best};
+#else
+const RunPolish POLISH = {POLISH_FLOW_PACKAGE, nullptr, nullptr};
+#endif
 
 } // namespace
 
@@ -34,7 +47,7 @@ int main(int argc, char **argv) {
     }
     parse_run_parameters(argv + 3);
     run_experiment(
-        {argv[1], argv[2], read_graph, Mollan, nullptr, nullptr, run_parameter_record()});
+        {argv[1], argv[2], read_graph, Mollan, nullptr, nullptr, run_parameter_record(), &POLISH});
     free_memory();
     return 0;
 }

@@ -78,6 +78,10 @@ void allocate_memory() {
     classIndexCurrent = boundaryCurrent = false;
 }
 
+long long state_memory_bytes() {
+    return nbNodes * MOLLAN_STATE_BYTES_PER_VERTEX;
+}
+
 void free_memory() {
     if (popPool != nullptr) {
         for (std::int32_t i = 0; i < p; i++) {

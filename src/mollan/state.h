@@ -36,6 +36,10 @@ void read_graph(const char *filename);
 // leaves every pointer null and every counter 0.
 void free_memory();
 
+// Bytes of everything allocate_memory allocates beside the graph, at its largest (the state, the
+// population, the candidate index): what a polish of the run's best must fit beside.
+long long state_memory_bytes();
+
 // Overwrites set[0 .. nbNodes) in ascending order with random_draw() % 2, one draw per vertex. The
 // result may leave a side with volume 0.
 void restart_set(std::int32_t *set);

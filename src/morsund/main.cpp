@@ -10,6 +10,11 @@
 #include "morsund/memory.h"
 #include "morsund/metis_start.h"
 
+#if POLISH_AVAILABLE
+#include "polish/polish.h"
+#include "polish/run_polish.h"
+#endif
+
 namespace {
 
 const char *const USAGE =
@@ -17,6 +22,14 @@ const char *const USAGE =
 
 // read by the input callback below, which can capture nothing
 std::string metisPath;
+
+// What --polish calls: the flow polish of src/polish when the program is built with it.
+#if POLISH_AVAILABLE
+const RunPolish POLISH = {nullptr, [] { check_polish_memory(state_memory_bytes()); },
+                          polish_run_best};
+#else
+const RunPolish POLISH = {POLISH_FLOW_PACKAGE, nullptr, nullptr};
+#endif
 
 } // namespace
 
@@ -46,7 +59,7 @@ int main(int argc, char **argv) {
                         read_graph(instance_path);
                         read_metis(metisPath.c_str());
                     },
-                    Tavrix, &metisBestSol, metisPath.c_str(), search_parameter_record()});
+                    Tavrix, &metisBestSol, metisPath.c_str(), search_parameter_record(), &POLISH});
     free_memory();
     return 0;
 }

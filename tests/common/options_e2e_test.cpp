@@ -116,7 +116,7 @@ TEST(Options, HelpAndVersionPrintAndExitZero) {
                   0u)
             << r.out;
         for (const char *word : {"runTime", "nbRepeat", "--seed=S", "--record=FILE", "--trace=FILE",
-                                 "--partition=FILE", "Exit status"}) {
+                                 "--partition=FILE", "--polish", "Exit status"}) {
             EXPECT_NE(r.out.find(word), std::string::npos) << word;
         }
         EXPECT_EQ(r.out.find("alfa") != std::string::npos, std::string(program) != "mollan");
