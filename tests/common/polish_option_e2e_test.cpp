@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "reference/reference_graphs.h"
+#include "support/graph_factory.h"
 #include "support/test_support.h"
 
 namespace {
@@ -24,7 +24,7 @@ const char *programs[] = {"kelvane", "morsund", "mollan"};
 
 // A random geometric graph of 1500 vertices: too large for the searches to finish in the 2000
 // readings of a run, so that their bests leave the polish something to do.
-const std::string graph = reference::to_metis(reference::random_geometric(1500, 7));
+const std::string graph = format_metis(build_random_geometric(1500, 7));
 
 // morsund's start: the vertices alternately on each side in blocks of 7, far from any good cut.
 std::string poor_start() {
@@ -32,7 +32,7 @@ std::string poor_start() {
     for (int i = 0; i < 1500; i++) {
         side[(size_t)i] = (i / 7) % 2;
     }
-    return reference::partition_text(side);
+    return format_partition(side);
 }
 
 std::vector<std::string> positional(const std::string &program, const std::string &repeat) {
