@@ -1,0 +1,339 @@
+// The tabu phase's candidate index against the phase's scan of setCut: after every move of long
+// random move sequences (random tenures, resets of the iteration counter, moves of candidates,
+// of other boundary vertices and of vertices off the boundary), the index's best value and tie
+// count of the free and of the tabu candidates, and the tie at every index, equal the tie lists
+// that a plain scan written as the phase's builds; the index stays consistent with the state.
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/bipartition.h"
+#include "common/graph.h"
+
+#include "tabu/candidate_index.h"
+#include "tabu/move_journal.h"
+#include "tabu/state.h"
+
+#include "kelvane/memory.h"
+#include "support/test_support.h"
+
+namespace {
+
+using Adjacency = std::vector<std::vector<int>>;
+using Members = std::vector<std::int32_t>;
+
+std::string metis_text(const Adjacency &adj) {
+    size_t entries = 0;
+    for (const auto &list : adj) {
+        entries += list.size();
+    }
+    std::string text = std::to_string(adj.size()) + " " + std::to_string(entries / 2) + "\n";
+    for (const auto &list : adj) {
+        for (size_t j = 0; j < list.size(); j++) {
+            text += (j > 0 ? " " : "") + std::to_string(list[j] + 1);
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+void join(Adjacency &adj, int a, int b) {
+    adj[(size_t)a].push_back(b);
+    adj[(size_t)b].push_back(a);
+}
+
+// A random graph of n vertices, the last `isolated` of them without neighbours, with neighbour
+// lists in random order.
+Adjacency random_graph(int n, int extra_edges, int isolated, std::mt19937_64 &gen) {
+    Adjacency adj((size_t)n);
+    const int linked = n - isolated;
+    for (int v = 1; v < linked; v++) {
+        join(adj, v, (int)(gen() % (std::uint64_t)v));
+    }
+    for (int e = 0; e < extra_edges; e++) {
+        const int a = (int)(gen() % (std::uint64_t)linked);
+        const int b = (int)(gen() % (std::uint64_t)linked);
+        if (a != b &&
+            std::find(adj[(size_t)a].begin(), adj[(size_t)a].end(), b) == adj[(size_t)a].end()) {
+            join(adj, a, b);
+        }
+    }
+    for (auto &list : adj) {
+        std::shuffle(list.begin(), list.end(), gen);
+    }
+    return adj;
+}
+
+Adjacency grid(int cols, int rows) {
+    Adjacency adj((size_t)cols * (size_t)rows);
+    for (int r = 0; r < rows; r++) {
+        for (int c = 0; c < cols; c++) {
+            if (c + 1 < cols) {
+                join(adj, r * cols + c, r * cols + c + 1);
+            }
+            if (r + 1 < rows) {
+                join(adj, r * cols + c, (r + 1) * cols + c);
+            }
+        }
+    }
+    return adj;
+}
+
+// Vertex 0 joined to every other; leaves also joined in pairs when paired is set.
+Adjacency star(int n, bool paired) {
+    Adjacency adj((size_t)n);
+    for (int v = 1; v < n; v++) {
+        join(adj, 0, v);
+    }
+    for (int v = 1; paired && v + 1 < n; v += 2) {
+        join(adj, v, v + 1);
+    }
+    return adj;
+}
+
+// The phase's two tie lists at iteration counter iter, built as cut_neighboring_tabu_search
+// builds them (pre-test included).
+struct ScanLists {
+    std::unique_ptr<TieList<std::int64_t>> free = std::make_unique<TieList<std::int64_t>>();
+    std::unique_ptr<TieList<std::int64_t>> tabu = std::make_unique<TieList<std::int64_t>>();
+};
+
+void scan_candidates(std::int32_t iter, ScanLists &lists) {
+    const std::int32_t *set = setFlag;
+    TieList<std::int64_t> &adding_list = *lists.free;
+    TieList<std::int64_t> &tabu_adding_list = *lists.tabu;
+    adding_list.reset();
+    tabu_adding_list.reset();
+    const bool pretest = volumeS + volumeVS <= CERTAIN_VOLUME_LIMIT;
+    for (std::int64_t i = 0; i < sizeCut; i++) {
+        const std::int64_t v = setCut[i];
+        const std::int64_t degree = degvtoS[v] + degvtoVS[v];
+        if (!move_keeps_sides(set, v, degree)) {
+            continue;
+        }
+        TieList<std::int64_t> &list = is_tabu(v, iter) ? tabu_adding_list : adding_list;
+        const MoveCounts c = move_counts(set, v, degree);
+        if (pretest && certainly_worse(c.cut, MIN(c.volumeS, c.volumeVS), list.best)) {
+            continue;
+        }
+        list.offer(objective_value(c.cut, c.volumeS, c.volumeVS), v);
+    }
+}
+
+class CandidateIndex : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        free_candidate_index();
+        free_memory();
+    }
+
+    void load(const Adjacency &adj, const Members &start) {
+        free_candidate_index();
+        free_memory();
+        load_graph_text(metis_text(adj));
+        allocate_candidate_index();
+        ASSERT_TRUE(candidate_index_fits());
+        std::copy(start.begin(), start.end(), setFlag);
+        rebuild_state(setFlag);
+        ASSERT_TRUE(candidate_index_exact());
+        clear_tenures();
+        start_move_journal();
+        build_candidate_index();
+        iter = 0;
+    }
+
+    // Expects the index to answer what the scan answers at the current counter: both bests and
+    // counts, and the tie at every index (at most `probes` indices of a list, spread over it,
+    // its first and last included).
+    void expect_same_lists(std::mt19937_64 &gen, std::int32_t probes) {
+        scan_candidates(iter, scan);
+        TieSummary lists[2];
+        evaluate_candidates(lists[0], lists[1]);
+        const TieList<std::int64_t> *expected[2] = {scan.free.get(), scan.tabu.get()};
+        for (int status = 0; status < 2; status++) {
+            SCOPED_TRACE(status == 0 ? "free list" : "tabu list");
+            ASSERT_EQ(lists[status].best, expected[status]->best);
+            ASSERT_EQ(lists[status].count, expected[status]->count);
+            const std::int32_t count = expected[status]->count;
+            for (std::int32_t k = 0; k < std::min(count, probes); k++) {
+                const std::int32_t index = count <= probes || k == 0 ? k
+                                           : k == 1                  ? count - 1
+                                                    : (std::int32_t)(gen() % (std::uint64_t)count);
+                ASSERT_EQ(select_candidate(status == 1, index), expected[status]->entries[index])
+                    << "index " << index << " of " << count;
+            }
+        }
+    }
+
+    // One move of v at the current counter with the given tenure; improved resets the counter.
+    void move(std::int64_t v, std::int32_t tenure, bool improved) {
+        start_indexed_move(v);
+        journaled_move(v);
+        set_tenure(v, tenure);
+        ASSERT_TRUE(finish_indexed_move(v, improved));
+        iter = improved ? 0 : iter + 1;
+    }
+
+    // A vertex to move: mostly an entry of one of the scan's lists (what the phase moves), else
+    // a random boundary vertex or any vertex; one whose move keeps both sides.
+    std::int64_t pick(std::mt19937_64 &gen) {
+        for (;;) {
+            const std::uint64_t kind = gen() % 10;
+            std::int64_t v;
+            if (kind < 6 && (scan.free->count > 0 || scan.tabu->count > 0)) {
+                const TieList<std::int64_t> &list =
+                    scan.free->count > 0 && (scan.tabu->count == 0 || gen() % 3 != 0) ? *scan.free
+                                                                                      : *scan.tabu;
+                v = list.entries[gen() % (std::uint64_t)list.count];
+            } else if (kind < 9 && sizeCut > 0) {
+                v = setCut[gen() % (std::uint64_t)sizeCut];
+            } else {
+                v = (std::int64_t)(gen() % (std::uint64_t)nbNodes);
+            }
+            if (move_keeps_sides(setFlag, v, adjacLength[v])) {
+                return v;
+            }
+        }
+    }
+
+    // A tenure like the phase's (the counter plus a multiple of 10), or one at or below the
+    // counter, or far above it.
+    std::int32_t tenure_for(std::mt19937_64 &gen) {
+        switch (gen() % 8) {
+        case 0:
+            return iter - (std::int32_t)(gen() % 5);
+        case 1:
+            return iter + 1 + (std::int32_t)(gen() % 3);
+        case 2:
+            return iter + 100000;
+        default:
+            return iter + 10 * (std::int32_t)(1 + gen() % 8);
+        }
+    }
+
+    // moves random moves, comparing after each; a reset every reset_every moves on average.
+    void run_moves(std::mt19937_64 &gen, int moves, int reset_every, std::int32_t probes) {
+        for (int m = 0; m < moves; m++) {
+            SCOPED_TRACE("move " + std::to_string(m));
+            expect_same_lists(gen, probes);
+            if (HasFatalFailure()) {
+                return;
+            }
+            const std::int64_t v = pick(gen);
+            const bool improved = gen() % (std::uint64_t)reset_every == 0;
+            move(v, tenure_for(gen), improved);
+            if (HasFatalFailure()) {
+                return;
+            }
+            // a broken index may not show in the lists before its next move takes a vertex out
+            // of the wrong set: small graphs are checked after every move
+            if (nbNodes <= 2000 || improved || m % 97 == 0) {
+                ASSERT_TRUE(is_candidate_index_consistent());
+            }
+        }
+        expect_same_lists(gen, probes);
+        ASSERT_TRUE(is_candidate_index_consistent());
+    }
+
+    ScanLists scan;
+    std::int32_t iter = 0;
+};
+
+Members random_members(std::int64_t n, std::mt19937_64 &gen) {
+    Members m((size_t)n);
+    for (auto &side : m) {
+        side = (std::int32_t)(gen() % 2);
+    }
+    m[0] = 0;
+    m[1] = 1;
+    return m;
+}
+
+// Random graphs with vertices of degree 0, of several densities, from random memberships.
+TEST_F(CandidateIndex, RandomGraphsFollowTheScanAfterEveryMove) {
+    std::mt19937_64 gen(4101);
+    for (int round = 0; round < 40; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int n = 20 + (int)(gen() % 300);
+        const Adjacency adj =
+            random_graph(n, (int)(gen() % (std::uint64_t)(4 * n)), (int)(gen() % 6), gen);
+        load(adj, random_members(n, gen));
+        run_moves(gen, 400, 2 + (int)(gen() % 30), 10000);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+// Shapes with many equal values: grids (column splits, alternating columns, a checkerboard whose
+// inner vertices of both sides tie, far more of them than TIE_CAPACITY, and random memberships)
+// and stars.
+TEST_F(CandidateIndex, MeshesAndStarsWithManyTiesFollowTheScan) {
+    struct Case {
+        const char *name;
+        std::function<Adjacency()> graph;
+        std::function<Members(std::mt19937_64 &)> start;
+        int moves;
+        std::int32_t probes;
+    };
+    const auto columns = [](int cols, int rows, int width) {
+        return [=](std::mt19937_64 &) {
+            Members m((size_t)cols * (size_t)rows);
+            for (size_t v = 0; v < m.size(); v++) {
+                m[v] = (std::int32_t)((int)(v % (size_t)cols) / width % 2);
+            }
+            return m;
+        };
+    };
+    const auto checkerboard = [](int cols, int rows) {
+        return [=](std::mt19937_64 &) {
+            Members m((size_t)cols * (size_t)rows);
+            for (size_t v = 0; v < m.size(); v++) {
+                m[v] = (std::int32_t)(((int)(v % (size_t)cols) + (int)(v / (size_t)cols)) % 2);
+            }
+            return m;
+        };
+    };
+    const auto random_start = [](std::int64_t n) {
+        return [=](std::mt19937_64 &gen) { return random_members(n, gen); };
+    };
+    const auto star_start = [](int n, int in_s) {
+        return [=](std::mt19937_64 &) {
+            Members m((size_t)n, 1);
+            for (int v = 0; v <= in_s; v++) {
+                m[(size_t)v] = 0;
+            }
+            return m;
+        };
+    };
+    const std::vector<Case> cases = {
+        {"grid 30 x 20, column split", [] { return grid(30, 20); }, columns(30, 20, 15), 600,
+         10000},
+        {"grid 100 x 300, column split", [] { return grid(100, 300); }, columns(100, 300, 50), 300,
+         10000},
+        {"grid 100 x 300, alternating columns", [] { return grid(100, 300); }, columns(100, 300, 1),
+         300, 40},
+        {"grid 100 x 300, checkerboard", [] { return grid(100, 300); }, checkerboard(100, 300), 300,
+         40},
+        {"grid 40 x 40, random", [] { return grid(40, 40); }, random_start(1600), 600, 200},
+        {"star of 4001, centre in S", [] { return star(4001, false); }, star_start(4001, 500), 300,
+         40},
+        {"paired star of 401", [] { return star(401, true); }, random_start(401), 800, 10000},
+    };
+    std::mt19937_64 gen(4102);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.graph(), c.start(gen));
+        run_moves(gen, c.moves, 25, c.probes);
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+} // namespace
