@@ -8,7 +8,12 @@
 //   generated meshes and power-law graphs, S a breadth-first half of the volume;
 // - BM_ColumnSplitMoves: the cost of one tabu move on grids split by columns (S holding the left
 //   half of the columns): at n vertices a grid of C columns and R rows has a boundary of 2 R
-//   vertices, so the cases of one n measure how the cost of a move grows with the boundary.
+//   vertices, so the cases of one n measure how the cost of a move grows with the boundary;
+// - BM_IndexCrossover: the same at 10^4 vertices with the phase's scan (last argument 0) and with
+//   its candidate index (1) whatever the boundary: where the two costs cross is the boundary size
+//   from which a phase uses the index (CANDIDATE_INDEX_FROM); BM_TabuMovesOn, with the phase's own
+//   choice, shows that the index also needs a boundary large against the graph's degrees
+//   (CANDIDATE_INDEX_PER_GROUP).
 // Cases of 10^6 vertices and more are named BM_Large* and left out of the brief CI run.
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -23,6 +28,7 @@
 #include "common/clock.h"
 #include "common/graph.h"
 
+#include "tabu/candidate_index.h"
 #include "tabu/memory.h"
 #include "tabu/state.h"
 #include "tabu/tabu.h"
@@ -206,6 +212,15 @@ void BM_ColumnSplitMoves(benchmark::State &state) {
     tabu_moves(state, column_split(state.range(0)), 5000);
 }
 
+void BM_IndexCrossover(benchmark::State &state) {
+    load_grid_shape(10000 / state.range(0), state.range(0));
+    candidateIndexFrom = state.range(1) == 1 ? 0 : INT64_MAX;
+    candidateIndexPerGroup = 0;
+    tabu_moves(state, column_split(10000 / state.range(0)), 5000);
+    candidateIndexFrom = CANDIDATE_INDEX_FROM;
+    candidateIndexPerGroup = CANDIDATE_INDEX_PER_GROUP;
+}
+
 // A phase without moves: its start and its close, nothing else.
 void BM_PhaseStartClose(benchmark::State &state) {
     load_grid(state.range(0));
@@ -259,6 +274,9 @@ BENCHMARK(BM_ColumnSplitMoves)
     ->Args({1000, 1000})
     ->Args({100, 10000})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexCrossover)
+    ->ArgsProduct({{10, 25, 50, 100, 200, 400, 1000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhaseStartClose)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhaseStartClose)
     ->Name("BM_LargePhaseStartClose")

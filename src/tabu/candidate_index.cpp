@@ -12,6 +12,9 @@
 
 #include "index/ordered_member_set.h"
 
+std::int64_t candidateIndexFrom = CANDIDATE_INDEX_FROM;
+std::int64_t candidateIndexPerGroup = CANDIDATE_INDEX_PER_GROUP;
+
 namespace {
 
 // ---- Classes and groups ------------------------------------------------------------------
@@ -231,6 +234,11 @@ bool candidate_index_exact() {
     return indexFits && volumeS + volumeVS <= MAX_INT;
 }
 
+bool candidate_index_pays() {
+    return candidate_index_exact() && sizeCut >= candidateIndexFrom &&
+           sizeCut >= candidateIndexPerGroup * groupCount;
+}
+
 void allocate_candidate_index() {
     indexFits = false;
     maxDegree = 0;
@@ -239,8 +247,9 @@ void allocate_candidate_index() {
         maxDegree = MAX(maxDegree, adjacLength[v]);
         totalVolume += adjacLength[v];
     }
-    // what the state reserves: classes at 8 bytes, degrees at 16, the phase's moved vertices at
-    // 4 and the queue at 8 bytes, each for a sixteenth of the vertices, the classes for a quarter
+    // what CANDIDATE_INDEX_BYTES_PER_VERTEX reserves beside the set nodes: the degrees (a rank
+    // and an entry of the shifted tail), the phase's moved vertices and the queue for a sixteenth
+    // of the vertices each, the classes for a quarter (at least 4096 of each)
     const std::int64_t room = MAX(nbNodes / 16, (std::int64_t)4096);
     if (maxDegree + 1 > room) {
         return;
@@ -285,7 +294,7 @@ void allocate_candidate_index() {
             checked_alloc<std::int64_t>(MAX(groupCount, (std::int64_t)1), "the candidate index");
         tiedCount[status] = 0;
     }
-    allocate_member_sets();
+    allocate_member_set_nodes();
     for (std::int64_t p = 0; p < nbNodes; p++) {
         setNodes[p].size = 0;
     }
@@ -458,6 +467,11 @@ std::int64_t select_candidate(bool tabu, std::int32_t index) {
         }
     }
     return setCut[low];
+}
+
+void limit_candidate_index_room(std::int64_t most) {
+    phaseCapacity = MIN(phaseCapacity, most);
+    heapCapacity = MIN(heapCapacity, most);
 }
 
 bool is_candidate_index_consistent() {

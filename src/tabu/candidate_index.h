@@ -24,6 +24,26 @@
 
 #include <cstdint>
 
+// Bytes per vertex of what allocate_candidate_index allocates: a set node per setCut position
+// (three 32-bit fields); at most a quarter of the vertices' worth of classes at two 32-bit roots
+// each (2 bytes); for at most a sixteenth of the vertices' worth of degrees a 32-bit rank and a
+// 64-bit entry of a move's shifted tail, of moved vertices a 32-bit entry and of queued
+// tenures a 64-bit entry (1.5 bytes); rounded up. Beside it, the groups (a few words per degree
+// present) and a floor of 4096 entries of each kind for small graphs.
+constexpr long long CANDIDATE_INDEX_BYTES_PER_VERTEX = 3 * 4 + 4;
+
+// When a tabu phase uses the index (decided at its start, from sizeCut; candidate_index_pays):
+// from a boundary of CANDIDATE_INDEX_FROM vertices, and of CANDIDATE_INDEX_PER_GROUP per group of
+// the graph (two per degree present), below which the phase's scan of setCut costs less per
+// move. Measured with BM_IndexCrossover on grids of 10^4 vertices split by columns (6 groups):
+// the two cost the same at a boundary of 50 vertices (about 0.5 us per move), the index half of
+// the scan's at 200; with BM_TabuMovesOn on add20 (176 groups, a boundary of 368), the index
+// costs twice the scan. Tests and benchmarks may change both figures.
+constexpr std::int64_t CANDIDATE_INDEX_FROM = 100;
+constexpr std::int64_t CANDIDATE_INDEX_PER_GROUP = 8;
+extern std::int64_t candidateIndexFrom;
+extern std::int64_t candidateIndexPerGroup;
+
 // Allocates the index for the graph just read, unless the graph's classes do not fit the memory
 // the state reserves for them (candidate_index_fits() is then false and nothing is allocated).
 void allocate_candidate_index();
@@ -33,6 +53,10 @@ bool candidate_index_fits();
 // Whether the index answers the scan exactly for the current counters: the graph fits and the
 // total volume is at most MAX_INT (the classes of a group never tie).
 bool candidate_index_exact();
+
+// Whether a phase starting now uses the index: candidate_index_exact, and a boundary of at least
+// candidateIndexFrom vertices and candidateIndexPerGroup per group.
+bool candidate_index_pays();
 
 // Groups every boundary vertex of setFlag, all of them free (tenures as clear_tenures leaves
 // them), the phase's iteration counter at 0. O(sizeCut) set operations.
@@ -65,6 +89,10 @@ void evaluate_candidates(TieSummary &free_list, TieSummary &tabu_list);
 // The entry at index (0 <= index < count) of the free (tabu false) or tabu list of the latest
 // evaluate_candidates: the index-th tied vertex in setCut order. Valid until the next move.
 std::int64_t select_candidate(bool tabu, std::int32_t index);
+
+// For tests: keeps at most `most` moved vertices and queue entries per phase (the index then runs
+// out of room sooner), until the next allocate_candidate_index.
+void limit_candidate_index_room(std::int64_t most);
 
 // For tests: whether the index holds exactly the boundary vertices of setFlag, each at its
 // setCut position in the set of its class and status at the phase counter, every set a valid

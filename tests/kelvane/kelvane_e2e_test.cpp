@@ -212,7 +212,7 @@ TEST(KelvaneBinary, ClaimsBeyondTheMemoryBudgetAreRejectedBeforeTheFirstRun) {
         << r.err;
     EXPECT_FALSE(fs::exists(dir + "/finalResult.xlsx"));
 
-    // a tiny file claiming 2 x 10^7 vertices of 116 bytes each
+    // a tiny file claiming 2 x 10^7 vertices of 132 bytes each
     dir = workdir_with_graph("20000000 1\n2\n1\n");
     r = run_limited(dir, limit_kb, ok);
     EXPECT_EQ(r.status, 255);
@@ -220,7 +220,7 @@ TEST(KelvaneBinary, ClaimsBeyondTheMemoryBudgetAreRejectedBeforeTheFirstRun) {
     EXPECT_TRUE(std::regex_match(
         r.err,
         std::regex("\\./instances/ds/g\\.graph:1: vertex count 20000000 is too large to "
-                   "allocate \\(116 bytes per vertex, [0-9]+ bytes of memory available\\)\n")))
+                   "allocate \\(132 bytes per vertex, [0-9]+ bytes of memory available\\)\n")))
         << r.err;
 }
 

@@ -3,6 +3,8 @@
 // of other boundary vertices and of vertices off the boundary), the index's best value and tie
 // count of the free and of the tabu candidates, and the tie at every index, equal the tie lists
 // that a plain scan written as the phase's builds; the index stays consistent with the state.
+// Whole tabu phases with the index make the same moves, draws and clock readings as with the
+// scan.
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -13,11 +15,13 @@
 #include <vector>
 
 #include "common/bipartition.h"
+#include "common/clock.h"
 #include "common/graph.h"
 
 #include "tabu/candidate_index.h"
 #include "tabu/move_journal.h"
 #include "tabu/state.h"
+#include "tabu/tabu.h"
 
 #include "kelvane/memory.h"
 #include "support/test_support.h"
@@ -128,15 +132,12 @@ void scan_candidates(std::int32_t iter, ScanLists &lists) {
 class CandidateIndex : public ::testing::Test {
   protected:
     void TearDown() override {
-        free_candidate_index();
         free_memory();
     }
 
     void load(const Adjacency &adj, const Members &start) {
-        free_candidate_index();
         free_memory();
-        load_graph_text(metis_text(adj));
-        allocate_candidate_index();
+        load_graph_text(metis_text(adj)); // the reader allocates the index with the state
         ASSERT_TRUE(candidate_index_fits());
         std::copy(start.begin(), start.end(), setFlag);
         rebuild_state(setFlag);
@@ -333,6 +334,141 @@ TEST_F(CandidateIndex, MeshesAndStarsWithManyTiesFollowTheScan) {
         if (HasFatalFailure()) {
             return;
         }
+    }
+}
+
+// What a phase leaves: the membership and objective of its best, its moves (the move counter
+// and every vertex's age), every tenure, the clock readings and the next draw.
+struct PhaseOutcome {
+    Members members;
+    std::int64_t best;
+    std::int64_t moves;
+    std::vector<std::int32_t> ages;
+    std::vector<std::int32_t> tenures;
+    long long readings;
+    int nextDraw;
+
+    bool operator==(const PhaseOutcome &) const = default;
+};
+
+// One phase from start with the run's best at run_best, using the index from boundaries of
+// index_from vertices (0: always; INT64_MAX: never).
+PhaseOutcome
+run_phase(const Members &start, std::int64_t run_best, unsigned seed, std::int64_t index_from) {
+    std::copy(start.begin(), start.end(), setFlag);
+    rebuild_state(setFlag);
+    localBestSol = objective_value(cG, volumeS, volumeVS);
+    globalBestSol = run_best;
+    clear_node_weights();
+    use_scripted_clock(10000000); // 10 ms per reading
+    read_run_clock(&startTime);
+    seed_random(seed);
+    candidateIndexFrom = index_from;
+    candidateIndexPerGroup = 0;
+    const std::int64_t before = moveCounter;
+    cut_neighboring_tabu_search();
+    candidateIndexFrom = CANDIDATE_INDEX_FROM;
+    candidateIndexPerGroup = CANDIDATE_INDEX_PER_GROUP;
+    PhaseOutcome out{Members(setFlag, setFlag + nbNodes),
+                     localBestSol,
+                     moveCounter - before,
+                     {},
+                     {},
+                     clock_readings(),
+                     random_draw()};
+    for (std::int64_t v = 0; v < nbNodes; v++) {
+        out.ages.push_back(node_age(v));
+        out.tenures.push_back(tabu_tenure(v));
+    }
+    return out;
+}
+
+class IndexedPhase : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        free_memory();
+        use_real_clock();
+        runClockReader = clock_gettime;
+    }
+
+    // The phase with the index and with the scan, from the same start, run best and seed.
+    void expect_same_phase(const Members &start, std::int64_t run_best, unsigned seed) {
+        const PhaseOutcome scanned = run_phase(start, run_best, seed, INT64_MAX);
+        const PhaseOutcome indexed = run_phase(start, run_best, seed, 0);
+        EXPECT_GT(scanned.moves, 0);
+        EXPECT_EQ(indexed.moves, scanned.moves);
+        EXPECT_EQ(indexed.best, scanned.best);
+        EXPECT_EQ(indexed.readings, scanned.readings);
+        EXPECT_EQ(indexed.nextDraw, scanned.nextDraw);
+        EXPECT_TRUE(indexed == scanned) << "the memberships, ages or tenures differ";
+    }
+};
+
+// Random graphs and starts, tenure multipliers from negative to huge, depths from 0 to 400, the
+// run's best above, at or below the start (aspiration taken or refused), some phases ended by
+// the clock; then phases on which the index runs out of room and the scan takes over.
+TEST_F(IndexedPhase, PhasesWithTheIndexRepeatThePhasesOfTheScan) {
+    std::mt19937_64 gen(4103);
+    const std::int32_t multipliers[] = {-3, 0, 1, 2, 3, 10, 1 << 28};
+    for (int round = 0; round < 60; round++) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const int n = 20 + (int)(gen() % 400);
+        free_memory();
+        load_graph_text(metis_text(
+            random_graph(n, (int)(gen() % (std::uint64_t)(3 * n)), (int)(gen() % 4), gen)));
+        ASSERT_TRUE(candidate_index_fits());
+        const Members start = random_members(n, gen);
+        alfa = multipliers[gen() % 7];
+        D = (std::int32_t)(gen() % 400);
+        runTime = gen() % 4 == 0 ? 1 : 1000;
+        std::copy(start.begin(), start.end(), setFlag);
+        rebuild_state(setFlag);
+        const std::int64_t sol = objective_value(cG, volumeS, volumeVS);
+        const std::int64_t run_best = gen() % 3 == 0 ? sol : sol + (std::int64_t)(gen() % 3) - 1;
+        expect_same_phase(start, run_best, (unsigned)(gen() % 100000));
+        if (round % 3 == 0) {
+            SCOPED_TRACE("out of room");
+            limit_candidate_index_room((std::int64_t)(1 + gen() % 20));
+            expect_same_phase(start, run_best, (unsigned)(gen() % 100000));
+        }
+        if (HasFailure()) {
+            return;
+        }
+    }
+}
+
+// Meshes with many ties and a star: long phases with many improvements from random starts and
+// from a column split, and a checkerboard whose ties exceed TIE_CAPACITY.
+TEST_F(IndexedPhase, PhasesOnMeshesAndStarsRepeatThePhasesOfTheScan) {
+    struct Case {
+        const char *name;
+        Adjacency graph;
+        std::int32_t alfa;
+        std::int32_t depth;
+        int start; // 0 random, 1 column split, 2 checkerboard
+    };
+    const std::vector<Case> cases = {
+        {"grid 40 x 40, random", grid(40, 40), 1, 300, 0},
+        {"grid 100 x 300, column split", grid(100, 300), 1, 2000, 1},
+        {"grid 100 x 300, checkerboard", grid(100, 300), 3, 50, 2},
+        {"star of 4001, random", star(4001, false), 2, 300, 0},
+        {"paired star of 401, random", star(401, true), 10, 500, 0},
+    };
+    std::mt19937_64 gen(4104);
+    runTime = 1000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        free_memory();
+        load_graph_text(metis_text(c.graph));
+        alfa = c.alfa;
+        D = c.depth;
+        Members start = random_members(nbNodes, gen);
+        for (std::int64_t v = 0; c.start > 0 && v < nbNodes; v++) {
+            start[(size_t)v] = c.start == 1 ? (v % 100 < 50 ? 0 : 1) : (v % 100 + v / 100) % 2;
+        }
+        std::copy(start.begin(), start.end(), setFlag);
+        rebuild_state(setFlag);
+        expect_same_phase(start, objective_value(cG, volumeS, volumeVS), 17);
     }
 }
 
