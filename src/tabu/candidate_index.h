@@ -36,9 +36,10 @@ constexpr long long CANDIDATE_INDEX_BYTES_PER_VERTEX = 3 * 4 + 4;
 // from a boundary of CANDIDATE_INDEX_FROM vertices, and of CANDIDATE_INDEX_PER_GROUP per group of
 // the graph (two per degree present), below which the phase's scan of setCut costs less per
 // move. Measured with BM_IndexCrossover on grids of 10^4 vertices split by columns (6 groups):
-// the two cost the same at a boundary of 50 vertices (about 0.5 us per move), the index half of
-// the scan's at 200; with BM_TabuMovesOn on add20 (176 groups, a boundary of 368), the index
-// costs twice the scan. Tests and benchmarks may change both figures.
+// the two cost the same at a boundary of 50 to 100 vertices (about 0.45 us per move, over
+// several runs), the index three quarters of the scan's at 200 and a ninth at 2,000; with
+// BM_TabuMovesOn on add20 (176 groups, a boundary of 368) the index costs twice the scan. Tests
+// and benchmarks may change both figures.
 constexpr std::int64_t CANDIDATE_INDEX_FROM = 100;
 constexpr std::int64_t CANDIDATE_INDEX_PER_GROUP = 8;
 extern std::int64_t candidateIndexFrom;
