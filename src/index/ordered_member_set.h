@@ -150,6 +150,42 @@ static inline std::int64_t count_set_members_up_to(std::int32_t t, std::int64_t 
     return count;
 }
 
+// Builds sets from members given in increasing order, several sets at once, without scratch:
+// append_set_member adds v, in no set and above every member, to the set of root whose latest
+// appended member is last (emptySet for the first); finish_appended_set completes the set. In
+// between, the set's sizes are not yet valid (its right spine keeps the links up in the size
+// fields), and nothing but further appends may touch it. Linear in the members over the build:
+// each node joins the right spine once and leaves it once. The set is the one insertions would
+// make (the shape depends only on the members).
+static inline void append_set_member(std::int32_t &root, std::int32_t &last, std::int32_t v) {
+    const std::uint32_t priority = member_priority(v);
+    std::int32_t below = emptySet; // the spine nodes that v outranks become its left subtree
+    std::int32_t t = last;
+    while (t != emptySet && member_priority(t) < priority) {
+        const std::int32_t up = setNodes[t].size;
+        update_set_size(t); // its subtrees are complete: its left, and its right spine child
+        below = t;
+        t = up;
+    }
+    setNodes[v].left = below;
+    setNodes[v].right = emptySet;
+    setNodes[v].size = t;
+    if (t != emptySet) {
+        setNodes[t].right = v;
+    } else {
+        root = v;
+    }
+    last = v;
+}
+
+static inline void finish_appended_set(std::int32_t last) {
+    for (std::int32_t t = last; t != emptySet;) {
+        const std::int32_t up = setNodes[t].size;
+        update_set_size(t);
+        t = up;
+    }
+}
+
 // The set of the increasing vertices first[0 .. length), none in a set, in linear time; returns
 // its root.
 std::int32_t build_member_set(const std::int32_t *first, std::int64_t length);

@@ -342,8 +342,20 @@ void build_candidate_index() {
     phaseCount = 0;
     heapSize = 0;
     outOfRoom = false;
+    // every member is free: each class's free set is appended in increasing position, the tabu
+    // root (empty) holding the latest appended member until the sets are finished
     for (std::int64_t p = 0; p < sizeCut; p++) {
-        attach(setCut[p]);
+        const std::int64_t u = setCut[p];
+        const std::int64_t c = class_of(u);
+        append_set_member(classRoot[2 * c], classRoot[2 * c + 1], (std::int32_t)p);
+        groupMembers[2 * group_of(u)]++;
+    }
+    for (std::int64_t p = 0; p < sizeCut; p++) {
+        const std::int64_t c = class_of(setCut[p]);
+        if (classRoot[2 * c + 1] != emptySet) {
+            finish_appended_set(classRoot[2 * c + 1]);
+            classRoot[2 * c + 1] = emptySet;
+        }
     }
 }
 

@@ -60,7 +60,7 @@ bool candidate_index_exact();
 bool candidate_index_pays();
 
 // Groups every boundary vertex of setFlag, all of them free (tenures as clear_tenures leaves
-// them), the phase's iteration counter at 0. O(sizeCut) set operations.
+// them), the phase's iteration counter at 0. O(sizeCut).
 void build_candidate_index();
 
 // Empties the index (O(sizeCut)), which must still describe setFlag: before the phase rewinds.
