@@ -19,6 +19,7 @@
 #include "tabu/state.h"
 
 #include "kelvane/memory.h"
+#include "support/graph_factory.h"
 
 namespace {
 
@@ -31,20 +32,6 @@ void remove_generated() {
     for (const auto &entry : generated()) {
         unlink(entry.second.c_str());
     }
-}
-
-// Appends the decimal digits of value to out.
-char *put_number(char *out, long long value) {
-    char digits[24];
-    int length = 0;
-    do {
-        digits[length++] = (char)('0' + value % 10);
-        value /= 10;
-    } while (value > 0);
-    while (length > 0) {
-        *out++ = digits[--length];
-    }
-    return out;
 }
 
 // The grid file, written once per process into the temporary directory.
@@ -65,27 +52,8 @@ const std::string &grid_file(long long rows, long long cols) {
         perror(path.c_str());
         exit(1);
     }
-    fprintf(out, "%lld %lld\n", rows * cols, rows * (cols - 1) + cols * (rows - 1));
-    static char line[128];
-    for (long long r = 0; r < rows; r++) {
-        for (long long c = 0; c < cols; c++) {
-            char *p = line;
-            const long long v = r * cols + c + 1;
-            const long long ids[4] = {r > 0 ? v - cols : 0, c > 0 ? v - 1 : 0,
-                                      c + 1 < cols ? v + 1 : 0, r + 1 < rows ? v + cols : 0};
-            for (long long id : ids) {
-                if (id != 0) {
-                    if (p != line) {
-                        *p++ = ' ';
-                    }
-                    p = put_number(p, id);
-                }
-            }
-            *p++ = '\n';
-            fwrite(line, 1, (size_t)(p - line), out);
-        }
-    }
-    if (fclose(out) != 0) {
+    const bool written = write_grid_metis(out, rows, cols);
+    if (fclose(out) != 0 || !written) {
         perror(path.c_str());
         exit(1);
     }

@@ -18,6 +18,7 @@
 
 #include "kelvane/greedy.h"
 #include "kelvane/memory.h"
+#include "support/graph_factory.h"
 
 namespace {
 
@@ -41,20 +42,7 @@ void load_grid(long long n) {
     const long long cols = n / rows;
     std::string path = "/tmp/greedy_bench_" + std::to_string(getpid()) + ".graph";
     FILE *out = fopen(path.c_str(), "w");
-    fprintf(out, "%lld %lld\n", n, rows * (cols - 1) + cols * (rows - 1));
-    for (long long v = 0; v < n; v++) {
-        const long long r = v / cols, c = v % cols;
-        const char *sep = "";
-        const long long neighbours[4] = {r > 0 ? v - cols : -1, c > 0 ? v - 1 : -1,
-                                         c + 1 < cols ? v + 1 : -1, r + 1 < rows ? v + cols : -1};
-        for (long long u : neighbours) {
-            if (u >= 0) {
-                fprintf(out, "%s%lld", sep, u + 1);
-                sep = " ";
-            }
-        }
-        fputc('\n', out);
-    }
+    write_grid_metis(out, rows, cols);
     fclose(out);
     FILE *saved = stdout;
     stdout = fopen("/dev/null", "w");

@@ -18,6 +18,7 @@
 
 #include "mollan/population.h"
 #include "mollan/state.h"
+#include "support/graph_factory.h"
 
 namespace {
 
@@ -31,31 +32,9 @@ void load_grid(long long n) {
     if (loaded != 0) {
         free_memory();
     }
-    const long long rows = n / WIDTH;
     std::string path = "/tmp/mollan_moves_bench_" + std::to_string(getpid()) + ".graph";
     FILE *out = fopen(path.c_str(), "w");
-    fprintf(out, "%lld %lld\n", n, rows * (WIDTH - 1) + WIDTH * (rows - 1));
-    for (long long v = 0; v < n; v++) {
-        const long long r = v / WIDTH;
-        const long long c = v % WIDTH;
-        const char *sep = "";
-        if (r > 0) {
-            fprintf(out, "%s%lld", sep, v - WIDTH + 1);
-            sep = " ";
-        }
-        if (c > 0) {
-            fprintf(out, "%s%lld", sep, v);
-            sep = " ";
-        }
-        if (c + 1 < WIDTH) {
-            fprintf(out, "%s%lld", sep, v + 2);
-            sep = " ";
-        }
-        if (r + 1 < rows) {
-            fprintf(out, "%s%lld", sep, v + WIDTH + 1);
-        }
-        fputc('\n', out);
-    }
+    write_grid_metis(out, n / WIDTH, WIDTH);
     fclose(out);
     FILE *saved = stdout;
     stdout = fopen("/dev/null", "w");

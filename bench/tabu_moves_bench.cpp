@@ -34,7 +34,7 @@
 #include "tabu/tabu.h"
 
 #include "kelvane/memory.h"
-#include "reference/reference_graphs.h"
+#include "support/graph_factory.h"
 
 namespace {
 
@@ -63,30 +63,8 @@ void load_graph_once(const std::string &key, const std::function<void(FILE *)> &
 }
 
 void load_grid(long long n) {
-    load_graph_once("grid" + std::to_string(n), [n](FILE *out) {
-        const long long rows = n / WIDTH;
-        fprintf(out, "%lld %lld\n", n, rows * (WIDTH - 1) + WIDTH * (rows - 1));
-        for (long long v = 0; v < n; v++) {
-            const long long r = v / WIDTH, c = v % WIDTH;
-            std::string line;
-            auto add = [&](long long u) {
-                line += (line.empty() ? "" : " ") + std::to_string(u + 1);
-            };
-            if (r > 0) {
-                add(v - WIDTH);
-            }
-            if (c > 0) {
-                add(v - 1);
-            }
-            if (c + 1 < WIDTH) {
-                add(v + 1);
-            }
-            if (r + 1 < rows) {
-                add(v + WIDTH);
-            }
-            fprintf(out, "%s\n", line.c_str());
-        }
-    });
+    load_graph_once("grid" + std::to_string(n),
+                    [n](FILE *out) { write_grid_metis(out, n / WIDTH, WIDTH); });
 }
 
 // A grid of cols columns and rows rows, vertex r * cols + c, neighbours listed up, left, right,
@@ -318,14 +296,14 @@ void register_graph_kinds() {
                                      })
             ->Unit(benchmark::kMicrosecond);
     }
-    const std::vector<std::pair<std::string, std::function<reference::Adjacency()>>> generated = {
-        {"geometric100000", [] { return reference::random_geometric(100000, 3); }},
-        {"powerlaw20000", [] { return reference::preferential_attachment(20000, 3, 4); }},
+    const std::vector<std::pair<std::string, std::function<Adjacency()>>> generated = {
+        {"geometric100000", [] { return build_random_geometric(100000, 3); }},
+        {"powerlaw20000", [] { return build_preferential_attachment(20000, 3, 4); }},
     };
     for (const auto &[name, make] : generated) {
         auto load = [name = name, make = make] {
             load_graph_once(name, [&make](FILE *out) {
-                const std::string text = reference::to_metis(make());
+                const std::string text = format_metis(make());
                 fwrite(text.data(), 1, text.size(), out);
             });
         };

@@ -2,19 +2,17 @@
 // partition file are read and rejected by the same rules as in the programs (the graph reader
 // and the partition file's lenient rules, as morsund reads its METIS partition), and the
 // conductance is the programs' fixed-point objective.
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "common/bipartition.h"
 #include "common/defs.h"
 #include "common/fatal.h"
 #include "common/graph.h"
-#include "common/partition_file.h"
+
+#include "tools/tool_input.h"
 
 namespace {
 
@@ -32,44 +30,6 @@ const char USAGE[] =
     "PART has one line per vertex whose first character is 0 or 1 (the format gpmetis writes\n"
     "and the programs' .part files). Exit status: 0, or 255 for a rejected graph, partition or\n"
     "command line (a partition of another vertex count, or with a side of volume 0, included).\n";
-
-[[noreturn]] void usage_error(const char *problem) {
-    fprintf(stderr, "conductance-eval: %s\n%s", problem, USAGE);
-    exit(-1);
-}
-
-void require_readable(const char *path, const char *what) {
-    FILE *in = fopen(path, "r");
-    if (in == nullptr) {
-        fatal_input(path, 0, "cannot open the %s file: %s", what, strerror(errno));
-    }
-    fclose(in);
-}
-
-// The reader prints its progress lines to standard output; here they would mix with the
-// figures, so they go to /dev/null while the graph is read. Its messages go to stderr.
-void load_graph_quietly(const char *path) {
-    static char open_message[512];
-    snprintf(open_message, sizeof open_message, "%s: cannot open the graph file\n", path);
-    GraphReadMode mode = {64, open_message, 24};
-    fflush(stdout);
-    int saved = dup(STDOUT_FILENO);
-    int null_fd = open("/dev/null", O_WRONLY);
-    if (saved >= 0 && null_fd >= 0) {
-        dup2(null_fd, STDOUT_FILENO);
-    }
-    load_graph(path, mode);
-    fflush(stdout);
-    if (saved >= 0 && null_fd >= 0) {
-        dup2(saved, STDOUT_FILENO);
-    }
-    if (saved >= 0) {
-        close(saved);
-    }
-    if (null_fd >= 0) {
-        close(null_fd);
-    }
-}
 
 // Whether the vertices of side `side` induce a connected subgraph (breadth-first search from
 // the first of them; queue holds nbNodes entries).
@@ -104,57 +64,16 @@ bool side_connected(const std::int32_t *membership,
 
 } // namespace
 
-// The reader's allocation step: the evaluator keeps no per-vertex state beside the graph; its
-// partition is read into an array of its own.
-void allocate_memory() {}
-
 int main(int argc, char **argv) {
-    const char *paths[2] = {nullptr, nullptr};
-    int nb_paths = 0;
-    for (int i = 1; i < argc; i++) {
-        const char *arg = argv[i];
-        if (strcmp(arg, "--help") == 0) {
-            fputs(USAGE, stdout);
-            return 0;
-        }
-        if (strcmp(arg, "--version") == 0) {
-            printf("conductance-eval %s\n", PROJECT_VERSION);
-            return 0;
-        }
-        if (strncmp(arg, "--", 2) == 0) {
-            char problem[256];
-            snprintf(problem, sizeof problem, "unknown option %.200s", arg);
-            usage_error(problem);
-        }
-        if (nb_paths == 2) {
-            usage_error("too many arguments: give GRAPH and PART");
-        }
-        paths[nb_paths++] = arg;
+    ToolCommandLine line;
+    if (!read_tool_command_line(argc, argv, {"conductance-eval", USAGE, false}, line)) {
+        return 0;
     }
-    if (nb_paths != 2) {
-        usage_error("give GRAPH and PART");
-    }
-    const char *graph_path = paths[0];
-    const char *part_path = paths[1];
-    require_readable(graph_path, "graph");
-    require_readable(part_path, "partition");
-
-    load_graph_quietly(graph_path);
+    load_graph_quietly(line.graphPath);
     std::int32_t *membership = checked_alloc<std::int32_t>(nbNodes, "the partition");
-    read_partition_file(part_path, "Error in read_metis()-1\n", membership);
-    report_empty_side(part_path, membership);
-
-    const PartitionCounts counts = count_partition(membership);
+    const PartitionCounts counts = read_tool_partition(line.partPath, membership);
     const std::int64_t *size = counts.size;
     const std::int64_t *volume = counts.volume;
-    for (int side = 0; side < 2; side++) {
-        if (volume[side] == 0) {
-            fatal_input(part_path, 0,
-                        "side %d (%s) has volume 0 (%s): the conductance is undefined", side,
-                        side == 0 ? "S" : "VS",
-                        size[side] == 0 ? "no vertex" : "only vertices without neighbours");
-        }
-    }
     std::int64_t *queue = checked_alloc<std::int64_t>(nbNodes, "the connectivity check");
     bool connected[2] = {side_connected(membership, 0, size[0], queue),
                          side_connected(membership, 1, size[1], queue)};

@@ -14,7 +14,7 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "reference/reference_graphs.h"
+#include "support/graph_factory.h"
 #include "support/test_support.h"
 
 namespace {
@@ -22,14 +22,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // A graph with many equal optima: a ring of eight 5-cliques, cut best at two opposite ring edges.
-const std::string ring = reference::to_metis(reference::ring_of_cliques(8, 5));
+const std::string ring = format_metis(build_ring_of_cliques(8, 5));
 // A start for morsund that cuts through the cliques.
 std::string ring_start() {
     std::vector<int> side(40);
     for (int i = 0; i < 40; i++) {
         side[(size_t)i] = (i / 3) % 2;
     }
-    return reference::partition_text(side);
+    return format_partition(side);
 }
 
 const char *programs[] = {"kelvane", "morsund", "mollan"};

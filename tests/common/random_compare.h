@@ -1,5 +1,5 @@
 // Comparison of random_draw with the C library's rand(). Only the generator's tests call rand
-// and srand: here and in random_test's check of the unseeded state.
+// and srand: here and in clock_test's check of the unseeded state.
 #pragma once
 
 #include <cstdlib>

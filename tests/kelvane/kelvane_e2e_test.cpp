@@ -6,16 +6,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/graph_factory.h"
 #include "support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Two triangles joined by one edge: best conductance 1/7.
-const char *two_triangles = "6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n";
-
-std::string workdir_with_graph(const std::string &graph = two_triangles) {
+// The two triangles by default: best conductance 1/7.
+std::string workdir_with_graph(const std::string &graph = TWO_TRIANGLES) {
     return make_workdir(graph);
 }
 
@@ -89,104 +88,102 @@ TEST(KelvaneBinary, WithoutPartitionsDirectoryNothingMoreIsWritten) {
     EXPECT_FALSE(fs::exists(dir + "/partitions"));
 }
 
+const ProgramUnderTest kelvane = {
+    "kelvane",
+    [](const std::string &run_time, const std::string &repeat) { return args(run_time, repeat); },
+    nullptr, 11};
+
 TEST(KelvaneBinary, FailuresGiveTheirMessageAndStatus) {
     const std::string usage =
         "\n### Input the following parameters ###\n"
         "<instanceName> <dataSet> <runTime> <nbRepeat> <alfa> <D> <T> <L0> <P0>\n";
-    struct Case {
-        const char *name;
-        std::vector<std::string> arguments;
-        std::string graph;
-        int status;
-        std::string out;       // exact standard output
-        std::string err_regex; // standard error
-    } cases[] = {
-        {"eight arguments",
-         {"g.graph", "ds", "1", "1", "10", "100", "5", "0.2"},
-         two_triangles,
-         255,
-         usage,
-         ""},
-        {"ten arguments",
-         {"g.graph", "ds", "1", "1", "10", "100", "5", "0.2", "0.8", "x"},
-         two_triangles,
-         255,
-         usage,
-         ""},
-        {"nbRepeat 0",
-         {"g.graph", "ds", "1", "0", "10", "100", "5", "0.2", "0.8"},
-         two_triangles,
-         255,
-         "",
-         "Invalid nbRepeat: 0 is below 1\n"},
-        {"nbRepeat not a number",
-         {"g.graph", "ds", "1", "x", "10", "100", "5", "0.2", "0.8"},
-         two_triangles,
-         255,
-         "",
-         "Invalid nbRepeat: 'x' is not an integer\n"},
-        {"runTime with a tail",
-         {"g.graph", "ds", "3x", "1", "10", "100", "5", "0.2", "0.8"},
-         two_triangles,
-         255,
-         "",
-         "Invalid runTime: '3x' is not an integer\n"},
-        {"L0 not a number",
-         {"g.graph", "ds", "1", "1", "10", "100", "5", "abc", "0.8"},
-         two_triangles,
-         255,
-         "",
-         "Invalid L0: 'abc' is not a number\n"},
-        {"negative L0",
-         {"g.graph", "ds", "1", "1", "10", "100", "5", "-0.1", "0.8"},
-         two_triangles,
-         255,
-         "",
-         "Invalid L0: -0.1 is below 0\n"},
-        {"missing data set directory",
-         {"g.graph", "nods", "0", "1", "10", "100", "5", "0.2", "0.8"},
-         two_triangles,
-         1,
-         "Open failed for output ./statistics/nods/g.graph.statistic\n",
-         ""},
-        {"missing instance",
-         {"h.graph", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"},
-         two_triangles,
-         255,
-         "",
-         "Error in read_graph\\(\\)-1\n\\./instances/ds/h\\.graph: No such file or directory\n"},
-        {"invalid graph", args("0", "1"), "3 2\n2 3\n1\n\n", 255, "",
-         "\\./instances/ds/g\\.graph:2: vertex 1 lists 3, but vertex 3 does not list 1\n"},
-        // ids beyond the integer type are rejected like any id outside 1..n (as in mollan)
-        {"id beyond 64 bits", args("0", "1"), "2 1\n2 99999999999999999999\n1\n", 255, "",
-         "\\./instances/ds/g\\.graph:2: neighbour id 99999999999999999999 outside 1\\.\\.2\n"},
-        {"id beyond 32 bits", args("0", "1"), "2 1\n2\n2147483648\n", 255, "",
-         "\\./instances/ds/g\\.graph:3: neighbour id 2147483648 outside 1\\.\\.2\n"},
-        {"lines end in CR only", args("0", "1"), "2 1\r2\r1\r", 255, "",
-         "\\./instances/ds/g\\.graph:1: lines end in CR only .*\n"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string dir = workdir_with_graph(c.graph);
-        RunResult r = run_program(program_path("kelvane"), c.arguments, dir);
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err_regex))) << r.err;
-        EXPECT_FALSE(fs::exists(dir + "/finalResult.xlsx"));
-        // no statistics file is made or truncated for a rejected experiment
-        EXPECT_FALSE(fs::exists(dir + "/statistics/ds/" + c.arguments[0] + ".statistic"));
-        EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
-    }
-}
-
-// Runs kelvane with RLIMIT_AS set to limit_kb kilobytes (the shell's ulimit -v).
-RunResult
-run_limited(const std::string &dir, long long limit_kb, const std::vector<std::string> &arguments) {
-    std::vector<std::string> shell = {
-        "-c", "ulimit -v " + std::to_string(limit_kb) + " && exec \"$0\" \"$@\"",
-        program_path("kelvane")};
-    shell.insert(shell.end(), arguments.begin(), arguments.end());
-    return run_program("/bin/sh", shell, dir);
+    expect_rejections(
+        kelvane,
+        {
+            {"eight arguments",
+             {"g.graph", "ds", "1", "1", "10", "100", "5", "0.2"},
+             {},
+             255,
+             usage,
+             ""},
+            {"ten arguments",
+             {"g.graph", "ds", "1", "1", "10", "100", "5", "0.2", "0.8", "x"},
+             {},
+             255,
+             usage,
+             ""},
+            {"nbRepeat 0",
+             {"g.graph", "ds", "1", "0", "10", "100", "5", "0.2", "0.8"},
+             {},
+             255,
+             "",
+             match_regex("Invalid nbRepeat: 0 is below 1\n")},
+            {"nbRepeat not a number",
+             {"g.graph", "ds", "1", "x", "10", "100", "5", "0.2", "0.8"},
+             {},
+             255,
+             "",
+             match_regex("Invalid nbRepeat: 'x' is not an integer\n")},
+            {"runTime with a tail",
+             {"g.graph", "ds", "3x", "1", "10", "100", "5", "0.2", "0.8"},
+             {},
+             255,
+             "",
+             match_regex("Invalid runTime: '3x' is not an integer\n")},
+            {"L0 not a number",
+             {"g.graph", "ds", "1", "1", "10", "100", "5", "abc", "0.8"},
+             {},
+             255,
+             "",
+             match_regex("Invalid L0: 'abc' is not a number\n")},
+            {"negative L0",
+             {"g.graph", "ds", "1", "1", "10", "100", "5", "-0.1", "0.8"},
+             {},
+             255,
+             "",
+             match_regex("Invalid L0: -0.1 is below 0\n")},
+            {"missing data set directory",
+             {"g.graph", "nods", "0", "1", "10", "100", "5", "0.2", "0.8"},
+             {},
+             1,
+             "Open failed for output ./statistics/nods/g.graph.statistic\n",
+             ""},
+            {"missing instance",
+             {"h.graph", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"},
+             {},
+             255,
+             "",
+             match_regex("Error in read_graph\\(\\)-1\n\\./instances/ds/h\\.graph: No such file or "
+                         "directory\n")},
+            {"invalid graph",
+             args("0", "1"),
+             {{WORKDIR_INSTANCE, "3 2\n2 3\n1\n\n"}},
+             255,
+             "",
+             match_regex("\\./instances/ds/g\\.graph:2: vertex 1 lists 3, but vertex 3 does not "
+                         "list 1\n")},
+            // ids beyond the integer type are rejected like any id outside 1..n (as in mollan)
+            {"id beyond 64 bits",
+             args("0", "1"),
+             {{WORKDIR_INSTANCE, "2 1\n2 99999999999999999999\n1\n"}},
+             255,
+             "",
+             match_regex("\\./instances/ds/g\\.graph:2: neighbour id 99999999999999999999 "
+                         "outside 1\\.\\.2\n")},
+            {"id beyond 32 bits",
+             args("0", "1"),
+             {{WORKDIR_INSTANCE, "2 1\n2\n2147483648\n"}},
+             255,
+             "",
+             match_regex("\\./instances/ds/g\\.graph:3: neighbour id 2147483648 outside "
+                         "1\\.\\.2\n")},
+            {"lines end in CR only",
+             args("0", "1"),
+             {{WORKDIR_INSTANCE, "2 1\r2\r1\r"}},
+             255,
+             "",
+             match_regex("\\./instances/ds/g\\.graph:1: lines end in CR only .*\n")},
+        });
 }
 
 TEST(KelvaneBinary, ClaimsBeyondTheMemoryBudgetAreRejectedBeforeTheFirstRun) {
@@ -195,33 +192,33 @@ TEST(KelvaneBinary, ClaimsBeyondTheMemoryBudgetAreRejectedBeforeTheFirstRun) {
 #endif
     const long long limit_kb = 1 << 20; // 1 GiB
     std::vector<std::string> ok = args("0", "1");
-    RunResult r = run_limited(workdir_with_graph(), limit_kb, ok);
+    RunResult r = run_program_limited(program_path("kelvane"), ok, workdir_with_graph(), limit_kb);
     ASSERT_EQ(r.status, 0) << r.err;
 
-    // 6 x 1e8 sampled vertices of 12 bytes: more than the limit
     std::vector<std::string> huge = ok;
     huge[7] = "1e8";
-    std::string dir = workdir_with_graph();
-    r = run_limited(dir, limit_kb, huge);
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(std::regex_match(
-        r.err, std::regex("Invalid L0: 1e\\+08 gives a perturbation strength of 600000000 vertices "
-                          "on 6 vertices; its samples need 7200000000 bytes, more than the "
-                          "[0-9]+ bytes of memory left\n")))
-        << r.err;
-    EXPECT_FALSE(fs::exists(dir + "/finalResult.xlsx"));
-
-    // a tiny file claiming 2 x 10^7 vertices of 132 bytes each
-    dir = workdir_with_graph("20000000 1\n2\n1\n");
-    r = run_limited(dir, limit_kb, ok);
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(std::regex_match(
-        r.err,
-        std::regex("\\./instances/ds/g\\.graph:1: vertex count 20000000 is too large to "
-                   "allocate \\(132 bytes per vertex, [0-9]+ bytes of memory available\\)\n")))
-        << r.err;
+    expect_rejections(
+        kelvane,
+        {
+            {"6 x 1e8 sampled vertices of 12 bytes: more than the limit",
+             huge,
+             {},
+             255,
+             "",
+             match_regex("Invalid L0: 1e\\+08 gives a perturbation strength of 600000000 "
+                         "vertices on 6 vertices; its samples need 7200000000 bytes, more than the "
+                         "[0-9]+ bytes of memory left\n"),
+             limit_kb},
+            {"a tiny file claiming 2 x 10^7 vertices of 132 bytes each",
+             ok,
+             {{WORKDIR_INSTANCE, "20000000 1\n2\n1\n"}},
+             255,
+             "",
+             match_regex("\\./instances/ds/g\\.graph:1: vertex count 20000000 is too large to "
+                         "allocate \\(132 bytes per vertex, [0-9]+ bytes of memory "
+                         "available\\)\n"),
+             limit_kb},
+        });
 }
 
 TEST(KelvaneBinary, OutputFileFailuresEndWithStatusOne) {
@@ -280,11 +277,6 @@ TEST(KelvaneBinary, ASymbolicLinkStaysAndItsTargetIsReplaced) {
     EXPECT_EQ(split_lines(read_file(dir + "/kept/old.statistic")).size(), 5u);
     EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
 }
-
-const ProgramUnderTest kelvane = {
-    "kelvane",
-    [](const std::string &run_time, const std::string &repeat) { return args(run_time, repeat); },
-    nullptr, 11};
 
 TEST(KelvaneBinary, AShortWriteOfTheResultLineLeavesNoPartOfIt) {
     check_short_result_write(kelvane);

@@ -12,17 +12,12 @@
 
 #include "common/defs.h"
 
+#include "support/graph_factory.h"
 #include "support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Two triangles joined by one edge: {0,1} against the rest has objective 2 / 4 = 0.5, the best
-// split (one triangle on each side) 1 / 7.
-const char *two_triangles = "6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n";
-// The same triangles without the joining edge: the split by component has objective 0.
-const char *apart_triangles = "6 6\n2 3\n1 3\n1 2\n5 6\n4 6\n4 5\n";
 
 std::string workdir(const std::string &graph, const char *partition) {
     std::string dir = make_workdir(graph);
@@ -61,7 +56,7 @@ const std::string separator(57, '-');
 const std::string time_re = "[0-9]+\\.[0-9]{6}";
 
 TEST(MorsundBinary, CompleteExperimentWritesEveryReport) {
-    std::string dir = workdir(two_triangles, "0\n0\n1\n1\n1\n1\n");
+    std::string dir = workdir(TWO_TRIANGLES, "0\n0\n1\n1\n1\n1\n");
     fs::create_directories(dir + "/partitions/ds");
     RunResult r = run_program(program_path("morsund"), args("1", "2"), dir);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -123,13 +118,13 @@ TEST(MorsundBinary, ImprovementOverThePartition) {
         std::string best;
         std::string improved;
     } cases[] = {
-        {"the partition is already the best", two_triangles, "0\n0\n0\n1\n1\n1\n", "0",
+        {"the partition is already the best", TWO_TRIANGLES, "0\n0\n0\n1\n1\n1\n", "0",
          "0.1428571428", "0.1428571428", "0.000000"},
-        {"a fraction", two_triangles, "0\n0\n1\n1\n1\n1\n", "1", "0.5000000000", "0.1428571428",
+        {"a fraction", TWO_TRIANGLES, "0\n0\n1\n1\n1\n1\n", "1", "0.5000000000", "0.1428571428",
          "0.714286"},
-        {"down to objective 0", apart_triangles, "0\n0\n1\n1\n1\n1\n", "1", "0.5000000000",
+        {"down to objective 0", APART_TRIANGLES, "0\n0\n1\n1\n1\n1\n", "1", "0.5000000000",
          "0.0000000000", "1.000000"},
-        {"a partition of objective 0 (0 / 0)", apart_triangles, "1\n1\n1\n0\n0\n0\n", "1",
+        {"a partition of objective 0 (0 / 0)", APART_TRIANGLES, "1\n1\n1\n0\n0\n0\n", "1",
          "0.0000000000", "0.0000000000", "0.000000"},
     };
     for (const Case &c : cases) {
@@ -153,103 +148,124 @@ TEST(MorsundBinary, ImprovementOverThePartition) {
     }
 }
 
+// The partition file of the working directory that expect_rejections makes, and its start.
+constexpr char METIS_START[] = "metis/ds/g.part";
+
+const ProgramUnderTest morsund = {
+    "morsund",
+    [](const std::string &run_time, const std::string &repeat) { return args(run_time, repeat); },
+    [](const std::string &dir) { write_file(dir + "/" + METIS_START, "0\n0\n1\n1\n1\n1\n"); }, 13};
+
 TEST(MorsundBinary, FailuresGiveTheirMessageAndStatus) {
     const std::string usage =
         "\n### Input the following parameters ###\n"
         "<instanceName> <metisName> <dataSet> <runTime> <nbRepeat> <alfa> <D> <T> <L0> <P0>\n";
     const std::string reader_lines =
         "finish reading\nnbNodes=6, nbEdges=7, graphDensity=0.466667\n\n";
-    struct Case {
-        const char *name;
-        std::vector<std::string> arguments;
-        const char *partition; // nullptr: no partition file
-        int status;
-        std::string out;
-        std::string err;
-    } cases[] = {
-        {"nine arguments (kelvane's command line)",
-         {"g.graph", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"},
-         "0\n0\n1\n1\n1\n1\n",
-         255,
-         usage,
-         ""},
-        {"eleven arguments",
-         {"g.graph", "g.part", "ds", "0", "1", "10", "100", "5", "0.2", "0.8", "x"},
-         "0\n0\n1\n1\n1\n1\n",
-         255,
-         usage,
-         ""},
-        {"nbRepeat 0",
-         {"g.graph", "g.part", "ds", "0", "0", "10", "100", "5", "0.2", "0.8"},
-         "0\n0\n1\n1\n1\n1\n",
-         255,
-         "",
-         "Invalid nbRepeat: 0 is below 1\n"},
-        {"P0 with a tail",
-         {"g.graph", "g.part", "ds", "0", "1", "10", "100", "5", "0.2", "0.8s"},
-         "0\n0\n1\n1\n1\n1\n",
-         255,
-         "",
-         "Invalid P0: '0.8s' is not a number\n"},
-        {"missing statistics directory",
-         {"g.graph", "g.part", "nods", "0", "1", "10", "100", "5", "0.2", "0.8"},
-         "0\n0\n1\n1\n1\n1\n",
-         1,
-         "Open failed for output ./statistics/nods/g.graph.statistic\n",
-         ""},
-        {"missing instance",
-         {"h.graph", "g.part", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"},
-         "0\n0\n1\n1\n1\n1\n",
-         255,
-         "",
-         "Error in read_graph()-1\n./instances/ds/h.graph: No such file or directory\n"},
-        {"missing partition file", args("0", "1"), nullptr, 255, reader_lines,
-         "Error in read_metis()-1\n./metis/ds/g.part: No such file or directory\n"},
-        {"partition lines end in CR only", args("0", "1"), "0\r0\r1\r1\r1\r1\r", 255, reader_lines,
-         "./metis/ds/g.part:1: lines end in CR only (a carriage return is followed by more text "
-         "on this line): convert the line ends to LF or CRLF\n"},
-        {"partition one line short", args("0", "1"), "0\n0\n1\n1\n1\n", 255, reader_lines,
-         "./metis/ds/g.part:6: no line for vertex 6: the file has 5 lines for the 6 vertices of "
-         "the graph\n"},
-        {"partition with a third part", args("0", "1"), "0\n0\n2\n1\n1\n1\n", 255, reader_lines,
-         "./metis/ds/g.part:3: the line of vertex 3 does not begin with 0 or 1 (it begins with "
-         "'2')\n"},
-        {"partition one line too long", args("0", "1"), "0\n0\n1\n1\n1\n1\n0\n", 255, reader_lines,
-         "./metis/ds/g.part:7: more lines than the 6 vertices of the graph\n"},
-        // the reader names the empty side; the seeded start ends the process as before
-        {"every vertex in S", args("0", "1"), "0\n0\n0\n0\n0\n0\n", 255,
-         reader_lines + "volumeS=14, volumeVS=0\n",
-         "./metis/ds/g.part: side VS (part 1) has volume 0: every vertex is on the other side\n"
-         "Error sol in initialize()1\n"},
-        {"every vertex in VS", args("0", "1"), "1\n1\n1\n1\n1\n1\n", 255,
-         reader_lines + "volumeS=0, volumeVS=14\n",
-         "./metis/ds/g.part: side S (part 0) has volume 0: every vertex is on the other side\n"
-         "Error sol in initialize()1\n"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string dir = workdir(two_triangles, c.partition);
-        RunResult r = run_program(program_path("morsund"), c.arguments, dir);
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_FALSE(fs::exists(dir + "/finalResult.xlsx"));
-        // no statistics file is made or truncated for a rejected experiment
-        EXPECT_FALSE(fs::exists(dir + "/statistics/ds/" + c.arguments[0] + ".statistic"));
-        EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
-    }
-
-    // the graph reader's rules are kelvane's; the partition is not read after a rejection
-    std::string dir = workdir("3 2\n2 3\n1\n\n", nullptr);
-    RunResult r = run_program(program_path("morsund"), args("0", "1"), dir);
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "./instances/ds/g.graph:2: vertex 1 lists 3, but vertex 3 does not list 1\n");
-    EXPECT_FALSE(fs::exists(dir + "/statistics/ds/g.graph.statistic"));
-    // and so is its verdict on ids beyond the integer type
-    dir = workdir("2 1\n2 99999999999999999999\n1\n", "0\n1\n");
-    r = run_program(program_path("morsund"), args("0", "1"), dir);
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "./instances/ds/g.graph:2: neighbour id 99999999999999999999 outside 1..2\n");
+    expect_rejections(
+        morsund,
+        {
+            {"nine arguments (kelvane's command line)",
+             {"g.graph", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"},
+             {},
+             255,
+             usage,
+             ""},
+            {"eleven arguments",
+             {"g.graph", "g.part", "ds", "0", "1", "10", "100", "5", "0.2", "0.8", "x"},
+             {},
+             255,
+             usage,
+             ""},
+            {"nbRepeat 0",
+             {"g.graph", "g.part", "ds", "0", "0", "10", "100", "5", "0.2", "0.8"},
+             {},
+             255,
+             "",
+             "Invalid nbRepeat: 0 is below 1\n"},
+            {"P0 with a tail",
+             {"g.graph", "g.part", "ds", "0", "1", "10", "100", "5", "0.2", "0.8s"},
+             {},
+             255,
+             "",
+             "Invalid P0: '0.8s' is not a number\n"},
+            {"missing statistics directory",
+             {"g.graph", "g.part", "nods", "0", "1", "10", "100", "5", "0.2", "0.8"},
+             {},
+             1,
+             "Open failed for output ./statistics/nods/g.graph.statistic\n",
+             ""},
+            {"missing instance",
+             {"h.graph", "g.part", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"},
+             {},
+             255,
+             "",
+             "Error in read_graph()-1\n./instances/ds/h.graph: No such file or directory\n"},
+            {"missing partition file",
+             args("0", "1"),
+             {{METIS_START, std::nullopt}},
+             255,
+             reader_lines,
+             "Error in read_metis()-1\n./metis/ds/g.part: No such file or directory\n"},
+            {"partition lines end in CR only",
+             args("0", "1"),
+             {{METIS_START, "0\r0\r1\r1\r1\r1\r"}},
+             255,
+             reader_lines,
+             "./metis/ds/g.part:1: lines end in CR only (a carriage return is followed by more "
+             "text "
+             "on this line): convert the line ends to LF or CRLF\n"},
+            {"partition one line short",
+             args("0", "1"),
+             {{METIS_START, "0\n0\n1\n1\n1\n"}},
+             255,
+             reader_lines,
+             "./metis/ds/g.part:6: no line for vertex 6: the file has 5 lines for the 6 vertices "
+             "of "
+             "the graph\n"},
+            {"partition with a third part",
+             args("0", "1"),
+             {{METIS_START, "0\n0\n2\n1\n1\n1\n"}},
+             255,
+             reader_lines,
+             "./metis/ds/g.part:3: the line of vertex 3 does not begin with 0 or 1 (it begins with "
+             "'2')\n"},
+            {"partition one line too long",
+             args("0", "1"),
+             {{METIS_START, "0\n0\n1\n1\n1\n1\n0\n"}},
+             255,
+             reader_lines,
+             "./metis/ds/g.part:7: more lines than the 6 vertices of the graph\n"},
+            // the reader names the empty side; the seeded start ends the process as before
+            {"every vertex in S",
+             args("0", "1"),
+             {{METIS_START, "0\n0\n0\n0\n0\n0\n"}},
+             255,
+             reader_lines + "volumeS=14, volumeVS=0\n",
+             "./metis/ds/g.part: side VS (part 1) has volume 0: every vertex is on the other side\n"
+             "Error sol in initialize()1\n"},
+            {"every vertex in VS",
+             args("0", "1"),
+             {{METIS_START, "1\n1\n1\n1\n1\n1\n"}},
+             255,
+             reader_lines + "volumeS=0, volumeVS=14\n",
+             "./metis/ds/g.part: side S (part 0) has volume 0: every vertex is on the other side\n"
+             "Error sol in initialize()1\n"},
+            // the graph reader's rules are kelvane's; the partition is not read after a rejection
+            {"invalid graph, no partition",
+             args("0", "1"),
+             {{WORKDIR_INSTANCE, "3 2\n2 3\n1\n\n"}, {METIS_START, std::nullopt}},
+             255,
+             "",
+             "./instances/ds/g.graph:2: vertex 1 lists 3, but vertex 3 does not list 1\n"},
+            // and so is its verdict on ids beyond the integer type
+            {"id beyond 64 bits",
+             args("0", "1"),
+             {{WORKDIR_INSTANCE, "2 1\n2 99999999999999999999\n1\n"}, {METIS_START, "0\n1\n"}},
+             255,
+             "",
+             "./instances/ds/g.graph:2: neighbour id 99999999999999999999 outside 1..2\n"},
+        });
 }
 
 TEST(MorsundBinary, AStrengthBeyondTheMemoryBudgetIsRejectedBeforeTheFirstRun) {
@@ -258,25 +274,17 @@ TEST(MorsundBinary, AStrengthBeyondTheMemoryBudgetIsRejectedBeforeTheFirstRun) {
 #endif
     std::vector<std::string> arguments = args("0", "1");
     arguments[8] = "1e8"; // L0: 6 x 1e8 sampled vertices of 12 bytes each
-    std::vector<std::string> shell = {"-c", "ulimit -v 1048576 && exec \"$0\" \"$@\"",
-                                      program_path("morsund")};
-    shell.insert(shell.end(), arguments.begin(), arguments.end());
-    std::string dir = workdir(two_triangles, "0\n0\n0\n1\n1\n1\n");
-    RunResult r = run_program("/bin/sh", shell, dir);
-    EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(std::regex_match(
-        r.err, std::regex("Invalid L0: 1e\\+08 gives a perturbation strength of 600000000 vertices "
-                          "on 6 vertices; its samples need 7200000000 bytes, more than the "
-                          "[0-9]+ bytes of memory left\n")))
-        << r.err;
-    EXPECT_FALSE(fs::exists(dir + "/finalResult.xlsx"));
+    expect_rejections(
+        morsund, {{"L0 1e8 under 1 GiB",
+                   arguments,
+                   {{METIS_START, "0\n0\n0\n1\n1\n1\n"}},
+                   255,
+                   "",
+                   match_regex("Invalid L0: 1e\\+08 gives a perturbation strength of 600000000 "
+                               "vertices on 6 vertices; its samples need 7200000000 bytes, "
+                               "more than the [0-9]+ bytes of memory left\n"),
+                   1048576}});
 }
-
-const ProgramUnderTest morsund = {
-    "morsund",
-    [](const std::string &run_time, const std::string &repeat) { return args(run_time, repeat); },
-    [](const std::string &dir) { write_file(dir + "/metis/ds/g.part", "0\n0\n1\n1\n1\n1\n"); }, 13};
 
 TEST(MorsundBinary, AShortWriteOfTheResultLineLeavesNoPartOfIt) {
     check_short_result_write(morsund);
@@ -314,7 +322,7 @@ TEST(MorsundBinary, ABetterPartitionInPartitionsIsKept) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string dir = workdir(two_triangles, "0\n0\n1\n1\n1\n1\n");
+        std::string dir = workdir(TWO_TRIANGLES, "0\n0\n1\n1\n1\n1\n");
         const std::string part = dir + "/partitions/ds/g.graph.part";
         if (c.existing != nullptr) {
             write_file(part, c.existing);
@@ -337,7 +345,7 @@ TEST(MorsundBinary, ABetterPartitionInPartitionsIsKept) {
 
 TEST(MorsundBinary, PartitionOptionWritesWhereverItIsTold) {
     // written without ./partitions/, and replaced whatever it held
-    std::string dir = workdir(two_triangles, "0\n0\n1\n1\n1\n1\n");
+    std::string dir = workdir(TWO_TRIANGLES, "0\n0\n1\n1\n1\n1\n");
     write_file(dir + "/chosen.part", "1\n1\n1\n0\n0\n0\n");
     std::vector<std::string> line = args("0", "1");
     line.push_back("--partition=chosen.part");
@@ -347,7 +355,7 @@ TEST(MorsundBinary, PartitionOptionWritesWhereverItIsTold) {
     EXPECT_FALSE(fs::exists(dir + "/partitions"));
 
     // a directory that does not exist is refused before the graph is read
-    dir = workdir(two_triangles, "0\n0\n1\n1\n1\n1\n");
+    dir = workdir(TWO_TRIANGLES, "0\n0\n1\n1\n1\n1\n");
     line.back() = "--partition=nowhere/chosen.part";
     r = run_program(program_path("morsund"), line, dir);
     EXPECT_EQ(r.status, 1);
@@ -404,7 +412,7 @@ TEST(MorsundBinary, RunSeededByARealGpmetisPartition) {
         std::string name;
         std::string graph;
     };
-    std::vector<Case> cases = {{"grid.graph", grid_graph(20, 20)}};
+    std::vector<Case> cases = {{"grid.graph", format_metis(build_grid(20, 20))}};
     std::string add20 = shared_instance("add20.graph");
     if (!add20.empty()) {
         cases.push_back({"add20.graph", read_file(add20)});

@@ -14,17 +14,10 @@
 
 #include "morsund/memory.h"
 #include "morsund/metis_start.h"
+#include "support/graph_factory.h"
 #include "support/test_support.h"
 
 namespace {
-
-// Two triangles joined by one edge.        S = {0,1}: cut 2 (0-2, 1-2), volumes 4 and 10,
-//   0           4                          objective 2 / 4 = 0.5 -> 5000000000.
-//   | \       / |                          S = {0,1,2}: cut 1, volumes 7 and 7,
-//   1--2-----3--5                          objective 1 / 7 -> 1428571428 (the optimum).
-const char *two_triangles = "6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n";
-// The same triangles without the joining edge: the split by component has objective 0.
-const char *apart_triangles = "6 6\n2 3\n1 3\n1 2\n5 6\n4 6\n4 5\n";
 
 // Vertex r * 8 + c of the 8 x 8 grid on side (r + c) % 2.
 std::string checkerboard8() {
@@ -38,6 +31,7 @@ std::string checkerboard8() {
 class SeededStart : public ::testing::Test {
   protected:
     void SetUp() override {
+        use_scripted_clock(1000000); // every search under the bounded clock, 1 ms per reading
         alfa = 10;
         D = 100;
         T = 5;
@@ -86,7 +80,7 @@ Snapshot snapshot() {
 }
 
 TEST_F(SeededStart, IsTheFullRebuildOfThePartitionAndTheRunsFirstBest) {
-    load(two_triangles, "001111");
+    load(TWO_TRIANGLES, "001111");
     // leftovers of an earlier run must not matter
     for (std::int64_t i = 0; i < nbNodes; i++) {
         setFlag[i] = 1 - metisFlag[i];
@@ -141,7 +135,7 @@ TEST_F(SeededStart, IsTheFullRebuildOfThePartitionAndTheRunsFirstBest) {
 
 TEST_F(SeededStart, APartitionOfConductanceOneIsNoBest) {
     // vertex 5 alone in S, both its edges cut: objective MAX_INT, the value every best starts at
-    load(two_triangles, "111110");
+    load(TWO_TRIANGLES, "111110");
     use_scripted_clock(1000000);
     start_run();
     initialize_metis_input();
@@ -152,7 +146,7 @@ TEST_F(SeededStart, APartitionOfConductanceOneIsNoBest) {
 }
 
 TEST_F(SeededStart, ZeroTimeRunIsThePartition) {
-    load(two_triangles, "001111");
+    load(TWO_TRIANGLES, "001111");
     runTime = 0;
     use_scripted_clock(1000000);
     seed_random(9);
@@ -178,16 +172,16 @@ TEST_F(SeededStart, NoRunEndsWorseThanThePartition) {
         std::int64_t metis;
         std::int64_t best; // -1: only bounded by the partition
     } cases[] = {
-        {"a poor split of joined triangles", two_triangles, "001111", 5000000000LL, 1428571428LL},
-        {"the optimal split", two_triangles, "000111", 1428571428LL, 1428571428LL},
-        {"conductance one", two_triangles, "111110", MAX_INT, 1428571428LL},
-        {"a poor split of apart triangles", apart_triangles, "001111", 5000000000LL, 0},
-        {"the split by component", apart_triangles, "111000", 0, 0},
+        {"a poor split of joined triangles", TWO_TRIANGLES, "001111", 5000000000LL, 1428571428LL},
+        {"the optimal split", TWO_TRIANGLES, "000111", 1428571428LL, 1428571428LL},
+        {"conductance one", TWO_TRIANGLES, "111110", MAX_INT, 1428571428LL},
+        {"a poor split of apart triangles", APART_TRIANGLES, "001111", 5000000000LL, 0},
+        {"the split by component", APART_TRIANGLES, "111000", 0, 0},
         // rows 0-2 and vertex 24 in S: cut 7 + 2, volume of S 22 + 30 + 30 + 3 = 85 of 224
-        {"grid: three rows and a vertex", grid_graph(8, 8),
+        {"grid: three rows and a vertex", format_metis(build_grid(8, 8)),
          std::string(25, '0') + std::string(39, '1'), objective_value(9, 85, 224 - 85), -1},
         // every edge cut, both volumes 112
-        {"grid: checkerboard", grid_graph(8, 8), checkerboard8(), MAX_INT, -1},
+        {"grid: checkerboard", format_metis(build_grid(8, 8)), checkerboard8(), MAX_INT, -1},
     };
     for (const Case &c : cases) {
         for (unsigned run_seed : {1u, 2u, 3u}) {
@@ -214,7 +208,7 @@ TEST_F(SeededStart, RebuildFailuresUseMorsundsWording) {
     // a side of volume 0 stops the first run's start
     for (const char *sides : {"000000", "111111"}) {
         SCOPED_TRACE(sides);
-        load(two_triangles, sides);
+        load(TWO_TRIANGLES, sides);
         EXPECT_EXIT(Tavrix(), testing::ExitedWithCode(255), "^Error sol in initialize\\(\\)1\n$");
         free_memory();
     }
@@ -223,7 +217,7 @@ TEST_F(SeededStart, RebuildFailuresUseMorsundsWording) {
     EXPECT_EXIT(Tavrix(), testing::ExitedWithCode(255), "^Error sol in initialize\\(\\)1\n$");
     free_memory();
     // the objective check of a rebuild
-    load(two_triangles, "001111");
+    load(TWO_TRIANGLES, "001111");
     start_run();
     initialize_metis_input();
     EXPECT_EXIT(initialize(setFlag, localBestSol + 1), testing::ExitedWithCode(255),

@@ -17,13 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "reference/reference_graphs.h"
+#include "support/graph_factory.h"
 #include "support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace reference;
 
 struct Case {
     std::string name;
@@ -60,7 +59,7 @@ std::vector<int> grid_columns(int rows, int cols) {
 
 std::vector<int> geometric_halves(std::int64_t n, std::uint64_t seed_value) {
     std::vector<std::int64_t> x;
-    random_geometric(n, seed_value, &x);
+    build_random_geometric(n, seed_value, &x);
     std::vector<int> side((size_t)n);
     for (std::int64_t i = 0; i < n; i++) {
         side[(size_t)i] = x[(size_t)i] < GEOMETRIC_SIDE / 2 ? 0 : 1;
@@ -68,36 +67,25 @@ std::vector<int> geometric_halves(std::int64_t n, std::uint64_t seed_value) {
     return side;
 }
 
-const char *two_triangles = "6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n";
-// two disjoint cliques of five and two isolated vertices: the cut can become empty
-std::string cliques_and_isolated() {
-    Adjacency adj(12);
-    for (int c = 0; c < 2; c++) {
-        for (int a = 0; a < 5; a++) {
-            for (int b = a + 1; b < 5; b++) {
-                add_edge(adj, c * 5 + a, c * 5 + b);
-            }
-        }
+// 64-bit FNV-1a of a text.
+std::uint64_t hash_fnv1a(const std::string &text) {
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 1099511628211ULL;
     }
-    return to_metis(adj);
-}
-std::string star(int leaves) {
-    Adjacency adj((size_t)leaves + 1);
-    for (int i = 1; i <= leaves; i++) {
-        add_edge(adj, 0, i);
-    }
-    return to_metis(adj);
+    return hash;
 }
 
 std::vector<Case> cases() {
     auto text = [](const std::string &t) { return [t] { return t; }; };
-    auto grid_text = [](int r, int c) { return [r, c] { return to_metis(grid(r, c)); }; };
-    auto ring_text = [] { return to_metis(ring_of_cliques(8, 12)); };
+    auto grid_text = [](int r, int c) { return [r, c] { return format_metis(build_grid(r, c)); }; };
+    auto ring_text = [] { return format_metis(build_ring_of_cliques(8, 12)); };
     auto geo_text = [](std::int64_t n, std::uint64_t s) {
-        return [n, s] { return to_metis(random_geometric(n, s)); };
+        return [n, s] { return format_metis(build_random_geometric(n, s)); };
     };
     auto pa_text = [](std::int64_t n, int k, std::uint64_t s) {
-        return [n, k, s] { return to_metis(preferential_attachment(n, k, s)); };
+        return [n, k, s] { return format_metis(build_preferential_attachment(n, k, s)); };
     };
     auto none = std::function<std::string()>();
     const std::string six_split = "0\n0\n1\n1\n1\n0\n";
@@ -106,14 +94,14 @@ std::vector<Case> cases() {
         for (int i = 0; i < 96; i++) {
             side[(size_t)i] = (i / 5) % 2; // cuts through the cliques: much to improve
         }
-        return partition_text(side);
+        return format_partition(side);
     }();
     const std::string cliques_split = "0\n0\n0\n1\n1\n1\n1\n0\n0\n1\n0\n1\n";
     return {
         // kelvane
         {"kelvane_triangles",
          "kelvane",
-         text(two_triangles),
+         text(TWO_TRIANGLES),
          none,
          {"1", "2", "10", "20", "3", "0.5", "0.5"},
          2000000,
@@ -151,9 +139,10 @@ std::vector<Case> cases() {
          250000,
          1700000400,
          false},
+        // two disjoint cliques of five and two isolated vertices: the cut can become empty
         {"kelvane_cliques_isolated",
          "kelvane",
-         cliques_and_isolated,
+         [] { return format_metis(build_cliques(2, 5, 2)); },
          none,
          {"1", "2", "10", "10", "2", "0.3", "0.5"},
          5000000,
@@ -161,7 +150,7 @@ std::vector<Case> cases() {
          false},
         {"kelvane_star10",
          "kelvane",
-         [] { return star(9); },
+         [] { return format_metis(build_star(9)); },
          none,
          {"1", "2", "10", "10", "2", "0.3", "0.5"},
          5000000,
@@ -219,7 +208,7 @@ std::vector<Case> cases() {
         // morsund
         {"morsund_triangles",
          "morsund",
-         text(two_triangles),
+         text(TWO_TRIANGLES),
          text(six_split),
          {"1", "2", "10", "20", "3", "0.5", "0.5"},
          2000000,
@@ -228,7 +217,7 @@ std::vector<Case> cases() {
         {"morsund_grid6x7",
          "morsund",
          grid_text(6, 7),
-         [] { return partition_text(grid_columns(6, 7)); },
+         [] { return format_partition(grid_columns(6, 7)); },
          {"1", "2", "10", "100", "5", "0.1", "0.5"},
          1000000,
          1700001100,
@@ -244,7 +233,7 @@ std::vector<Case> cases() {
         {"morsund_geometric300",
          "morsund",
          geo_text(300, 11),
-         [] { return partition_text(geometric_halves(300, 11)); },
+         [] { return format_partition(geometric_halves(300, 11)); },
          {"1", "2", "5", "500", "20", "0.02", "0.3"},
          250000,
          1700001300,
@@ -252,14 +241,14 @@ std::vector<Case> cases() {
         {"morsund_powerlaw500",
          "morsund",
          pa_text(500, 2, 12),
-         [] { return partition_text(first_half(500)); },
+         [] { return format_partition(first_half(500)); },
          {"1", "2", "10", "1000", "1000", "0.01", "0.8"},
          250000,
          1700001400,
          false},
         {"morsund_cliques_isolated",
          "morsund",
-         cliques_and_isolated,
+         [] { return format_metis(build_cliques(2, 5, 2)); },
          text(cliques_split),
          {"1", "2", "10", "10", "2", "0.3", "0.5"},
          5000000,
@@ -268,7 +257,7 @@ std::vector<Case> cases() {
         {"morsund_geometric300_shallow",
          "morsund",
          geo_text(300, 11),
-         [] { return partition_text(first_half(300)); },
+         [] { return format_partition(first_half(300)); },
          {"1", "2", "10", "2", "5", "0.1", "0.9"},
          100000,
          1700001600,
@@ -276,7 +265,7 @@ std::vector<Case> cases() {
         {"morsund_tree400_shallow",
          "morsund",
          pa_text(400, 1, 13),
-         [] { return partition_text(first_half(400)); },
+         [] { return format_partition(first_half(400)); },
          {"1", "2", "10", "1", "4", "0.1", "0.9"},
          100000,
          1700001700,
@@ -284,7 +273,7 @@ std::vector<Case> cases() {
         {"morsund_tree400_depth0",
          "morsund",
          pa_text(400, 1, 13),
-         [] { return partition_text(first_half(400)); },
+         [] { return format_partition(first_half(400)); },
          {"1", "2", "10", "0", "3", "0.3", "0.9"},
          100000,
          1700001800,
@@ -292,7 +281,7 @@ std::vector<Case> cases() {
         // mollan
         {"mollan_triangles",
          "mollan",
-         text(two_triangles),
+         text(TWO_TRIANGLES),
          none,
          {"1", "2"},
          100000,
@@ -310,7 +299,7 @@ std::vector<Case> cases() {
          false},
         {"mollan_star10",
          "mollan",
-         [] { return star(9); },
+         [] { return format_metis(build_star(9)); },
          none,
          {"1", "1"},
          100000,
@@ -344,7 +333,7 @@ std::vector<Case> cases() {
         {"morsund_grid100x100",
          "morsund",
          grid_text(100, 100),
-         [] { return partition_text(grid_columns(100, 100)); },
+         [] { return format_partition(grid_columns(100, 100)); },
          {"1", "2", "10", "1000", "100", "0.01", "0.8"},
          100000,
          1700004000,
@@ -352,7 +341,7 @@ std::vector<Case> cases() {
         {"morsund_geometric20000",
          "morsund",
          geo_text(20000, 21),
-         [] { return partition_text(geometric_halves(20000, 21)); },
+         [] { return format_partition(geometric_halves(20000, 21)); },
          {"1", "2", "10", "1000", "100", "0.005", "0.8"},
          100000,
          1700004100,
@@ -360,7 +349,7 @@ std::vector<Case> cases() {
         {"morsund_powerlaw50000",
          "morsund",
          pa_text(50000, 2, 22),
-         [] { return partition_text(first_half(50000)); },
+         [] { return format_partition(first_half(50000)); },
          {"1", "2", "10", "1000", "100", "0.002", "0.8"},
          100000,
          1700004200,
@@ -392,9 +381,9 @@ std::string hex(std::uint64_t value) {
 
 // One section of a transcript: its text, or for digest cases its digest and size.
 std::string section(const std::string &title, const std::string &content, bool digest) {
-    std::string body =
-        digest ? "fnv1a=" + hex(fnv1a(content)) + " bytes=" + std::to_string(content.size()) + "\n"
-               : content;
+    std::string body = digest ? "fnv1a=" + hex(hash_fnv1a(content)) +
+                                    " bytes=" + std::to_string(content.size()) + "\n"
+                              : content;
     return "== " + title + "\n" + body;
 }
 

@@ -1,8 +1,10 @@
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
@@ -15,6 +17,8 @@
 #include <unistd.h>
 
 #include "common/clock.h"
+
+#include "support/graph_factory.h"
 
 namespace {
 
@@ -44,15 +48,131 @@ class TempDirCleaner : public testing::EmptyTestEventListener {
     }
 };
 
-const bool cleanerInstalled = [] {
+// The standard error of the process at its start: bound reports reach it while a test captures
+// the stream.
+const int reportFd = dup(STDERR_FILENO);
+
+// What the handlers of the watchdog need, prepared when a test starts: its name, and the file
+// that lists the process's children ("/proc/<pid>/task/<pid>/children", the main thread's).
+char runningTest[512];
+size_t runningTestLength = 0;
+char childrenPath[64];
+char cpuReason[128];
+char wallReason[128];
+
+void write_report(const char *text, size_t length) {
+    while (length > 0) {
+        const ssize_t written = write(reportFd, text, length);
+        if (written <= 0) {
+            return;
+        }
+        text += written;
+        length -= (size_t)written;
+    }
+}
+
+void write_report(const char *text) {
+    write_report(text, strlen(text));
+}
+
+// Kills every child of the process (programs started by run_program, death-test children), so
+// that none runs on after the test process ends. Async-signal-safe.
+void kill_children() {
+    const int fd = open(childrenPath, O_RDONLY);
+    if (fd < 0) {
+        return;
+    }
+    char buffer[4096];
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    close(fd);
+    pid_t pid = 0;
+    for (ssize_t k = 0; k < got; k++) {
+        if (buffer[k] >= '0' && buffer[k] <= '9') {
+            pid = pid * 10 + (buffer[k] - '0');
+        } else {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+            }
+            pid = 0;
+        }
+    }
+}
+
+void on_watchdog(int signal_number) {
+    write_report("\n[ WATCHDOG ] ");
+    write_report(runningTest, runningTestLength);
+    write_report(signal_number == SIGXCPU ? cpuReason : wallReason);
+    kill_children();
+    _exit(BOUND_EXIT_STATUS);
+}
+
+// Arms both timers of the watchdog when a test starts and disarms them when it ends.
+class Watchdog : public testing::EmptyTestEventListener {
+  public:
+    Watchdog() {
+        snprintf(cpuReason, sizeof cpuReason,
+                 ": still running after %d s of CPU time: a loop that does not end\n",
+                 WATCHDOG_CPU_SECONDS);
+        snprintf(wallReason, sizeof wallReason,
+                 ": still running after %d s: a loop or a wait that does not end\n",
+                 WATCHDOG_WALL_SECONDS);
+        struct sigaction action = {};
+        action.sa_handler = on_watchdog;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGXCPU, &action, nullptr);
+        sigaction(SIGALRM, &action, nullptr);
+        struct sigevent event = {};
+        event.sigev_notify = SIGEV_SIGNAL;
+        event.sigev_signo = SIGXCPU;
+        haveCpuTimer = timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &cpuTimer) == 0;
+    }
+
+  private:
+    void OnTestStart(const testing::TestInfo &test) override {
+        const std::string name = std::string(test.test_suite_name()) + "." + test.name();
+        runningTestLength = std::min(name.size(), sizeof runningTest);
+        memcpy(runningTest, name.data(), runningTestLength);
+        snprintf(childrenPath, sizeof childrenPath, "/proc/%d/task/%d/children", (int)getpid(),
+                 (int)getpid());
+        arm(WATCHDOG_CPU_SECONDS, WATCHDOG_WALL_SECONDS);
+    }
+    void OnTestEnd(const testing::TestInfo &) override {
+        arm(0, 0);
+    }
+    void arm(int cpu_seconds, int wall_seconds) {
+        if (haveCpuTimer) {
+            struct itimerspec limit = {};
+            limit.it_value.tv_sec = cpu_seconds;
+            timer_settime(cpuTimer, 0, &limit, nullptr);
+        }
+        alarm((unsigned)wall_seconds);
+    }
+    timer_t cpuTimer = {};
+    bool haveCpuTimer = false;
+};
+
+const bool listenersInstalled = [] {
     testing::UnitTest::GetInstance()->listeners().Append(new TempDirCleaner);
+    testing::UnitTest::GetInstance()->listeners().Append(new Watchdog);
     return true;
 }();
 
 } // namespace
 
+void abort_endless_test(const std::string &what) {
+    fflush(stdout);
+    // the children of this process, which may be a child of the one that started the test
+    snprintf(childrenPath, sizeof childrenPath, "/proc/%d/task/%d/children", (int)getpid(),
+             (int)getpid());
+    const std::string report =
+        "\n[  BOUND   ] " + std::string(runningTest, runningTestLength) + ": " + what + "\n";
+    write_report(report.data(), report.size());
+    kill_children();
+    _exit(BOUND_EXIT_STATUS);
+}
+
 std::string make_temp_dir() {
-    (void)cleanerInstalled;
+    (void)listenersInstalled;
     std::string pattern = (std::filesystem::temp_directory_path() / "cstest-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
@@ -178,6 +298,16 @@ RunResult run_program(const std::string &binary,
     return finish_program(start_program(binary, args, dir, env, in_child));
 }
 
+RunResult run_program_limited(const std::string &binary,
+                              const std::vector<std::string> &args,
+                              const std::string &dir,
+                              long long limit_kb) {
+    std::vector<std::string> shell = {
+        "-c", "ulimit -v " + std::to_string(limit_kb) + " && exec \"$0\" \"$@\"", binary};
+    shell.insert(shell.end(), args.begin(), args.end());
+    return run_program("/bin/sh", shell, dir);
+}
+
 std::string program_path(const std::string &name) {
     return std::string(TEST_BINARY_DIR) + "/src/" + name + "/" + name;
 }
@@ -191,10 +321,15 @@ namespace {
 
 long long scriptedStep = 0;
 long long scriptedNow = 0;
+long long scriptedBound = SCRIPTED_READINGS_BOUND;
 long long readings = 0;
 
 int scripted_clock(clockid_t, timespec *ts) {
-    readings++;
+    if (++readings > scriptedBound) {
+        abort_endless_test("the scripted clock was read more than " +
+                           std::to_string(scriptedBound) +
+                           " times: a search that goes on past its time limit");
+    }
     long long now = 1000000000LL * 1000 + scriptedNow;
     scriptedNow += scriptedStep;
     ts->tv_sec = (time_t)(now / 1000000000LL);
@@ -209,9 +344,10 @@ int counting_real_clock(clockid_t id, timespec *ts) {
 
 } // namespace
 
-void use_scripted_clock(long long step_ns) {
+void use_scripted_clock(long long step_ns, long long max_readings) {
     scriptedStep = step_ns;
     scriptedNow = 0;
+    scriptedBound = max_readings;
     readings = 0;
     runClockReader = scripted_clock;
 }
@@ -246,27 +382,6 @@ void expect_lines_match(const std::vector<std::string> &lines,
     }
 }
 
-std::string grid_graph(int rows, int cols) {
-    std::string text = std::to_string(rows * cols) + " " +
-                       std::to_string(rows * (cols - 1) + cols * (rows - 1)) + "\n";
-    for (int r = 0; r < rows; r++) {
-        for (int c = 0; c < cols; c++) {
-            std::string line;
-            auto add = [&](int rr, int cc) {
-                if (rr >= 0 && rr < rows && cc >= 0 && cc < cols) {
-                    line += (line.empty() ? "" : " ") + std::to_string(rr * cols + cc + 1);
-                }
-            };
-            add(r - 1, c);
-            add(r, c - 1);
-            add(r, c + 1);
-            add(r + 1, c);
-            text += line + "\n";
-        }
-    }
-    return text;
-}
-
 void expect_triangles_apart(const std::string &part_file) {
     std::vector<std::string> part = split_lines(read_file(part_file));
     ASSERT_EQ(part.size(), 6u);
@@ -288,12 +403,60 @@ std::vector<std::string> leftover_temporaries(const std::string &dir) {
     return found;
 }
 
+ExpectedText match_regex(std::string pattern) {
+    ExpectedText expected(std::move(pattern));
+    expected.isPattern = true;
+    return expected;
+}
+
 namespace {
 
-const char *faultGraph = "6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n"; // two joined triangles
+void expect_text(const std::string &actual, const ExpectedText &expected, const char *stream) {
+    if (expected.isPattern) {
+        EXPECT_TRUE(std::regex_match(actual, std::regex(expected.text)))
+            << stream << ": '" << actual << "' !~ " << expected.text;
+    } else {
+        EXPECT_EQ(actual, expected.text) << stream;
+    }
+}
+
+} // namespace
+
+void expect_rejections(const ProgramUnderTest &p, const std::vector<RejectionCase> &cases) {
+    for (const RejectionCase &c : cases) {
+        SCOPED_TRACE(p.name + ": " + c.name);
+        const std::string dir = make_workdir(TWO_TRIANGLES);
+        if (p.prepare) {
+            p.prepare(dir);
+        }
+        for (const CaseFile &f : c.files) {
+            if (f.text.has_value()) {
+                write_file(dir + "/" + f.path, *f.text);
+            } else {
+                std::filesystem::remove(dir + "/" + f.path);
+            }
+        }
+        const std::string binary = program_path(p.name);
+        RunResult r = c.addressLimitKb != 0
+                          ? run_program_limited(binary, c.arguments, dir, c.addressLimitKb)
+                          : run_program(binary, c.arguments, dir);
+        EXPECT_EQ(r.status, c.status);
+        expect_text(r.out, c.out, "standard output");
+        expect_text(r.err, c.err, "standard error");
+        EXPECT_FALSE(std::filesystem::exists(dir + "/finalResult.xlsx"));
+        // no statistics file is made or truncated for a rejected experiment
+        if (!c.arguments.empty()) {
+            EXPECT_FALSE(
+                std::filesystem::exists(dir + "/statistics/ds/" + c.arguments[0] + ".statistic"));
+        }
+        EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
+    }
+}
+
+namespace {
 
 std::string fault_workdir(const ProgramUnderTest &p) {
-    std::string dir = make_workdir(faultGraph);
+    std::string dir = make_workdir(TWO_TRIANGLES);
     std::filesystem::create_directories(dir + "/partitions/ds");
     if (p.prepare) {
         p.prepare(dir);

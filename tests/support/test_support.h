@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 #include "common/bipartition.h"
@@ -56,21 +58,64 @@ StartedProgram start_program(const std::string &binary,
                              const std::function<void()> &in_child = {});
 RunResult finish_program(const StartedProgram &p);
 
+// run_program with the program's address space limited to limit_kb kilobytes (the shell's
+// ulimit -v).
+RunResult run_program_limited(const std::string &binary,
+                              const std::vector<std::string> &args,
+                              const std::string &dir,
+                              long long limit_kb);
+
 // Path of a built program ("kelvane", "morsund", "mollan") in the build tree.
 std::string program_path(const std::string &name);
 
 // Path of a benchmark graph in the shared instances folder, or "" when it is absent.
 std::string shared_instance(const std::string &file_name);
 
+// Bounds on what a test may run, so that a fault that makes a loop endless fails within seconds
+// instead of running into CTest's timeout. Past a bound the test process ends at once: the
+// message names the test and the bound (on the standard error the process had at its start,
+// which a capture does not hide), the children the test started are killed, and the exit status
+// is BOUND_EXIT_STATUS, never 0 and expected by no test.
+//
+// Every test runs under a watchdog: WATCHDOG_CPU_SECONDS of the test process's own CPU time (a
+// busy loop, whatever the load of the machine) or WATCHDOG_WALL_SECONDS of wall time (a wait that
+// does not end, on a child that runs on), both far beyond the few seconds the slowest test takes
+// under the sanitizers.
+constexpr int BOUND_EXIT_STATUS = 124;
+constexpr int WATCHDOG_CPU_SECONDS = 20;
+constexpr int WATCHDOG_WALL_SECONDS = 120;
+
+// Ends the test process as a passed bound does, with what as the reason.
+[[noreturn]] void abort_endless_test(const std::string &what);
+
+// A test's own loop whose end depends on the code under test: count_pass() once per pass; the
+// pass after bound passes ends the test (abort_endless_test) naming the loop.
+struct LoopBound {
+    std::string what;
+    long long bound;
+    long long passes = 0;
+    void count_pass() {
+        if (++passes > bound) {
+            abort_endless_test(what + ": more than " + std::to_string(bound) + " passes");
+        }
+    }
+};
+
 // A scripted run clock for the searches: every reading advances by step_ns nanoseconds from a
-// fixed origin, so a seeded run is fully reproducible. Counts the readings.
-void use_scripted_clock(long long step_ns);
+// fixed origin, so a seeded run is fully reproducible. Counts the readings. Reading it more than
+// max_readings times ends the test (abort_endless_test): a search whose time test no longer ends
+// it. The default is a hundred times what any test needs.
+constexpr long long SCRIPTED_READINGS_BOUND = 5000000;
+void use_scripted_clock(long long step_ns, long long max_readings = SCRIPTED_READINGS_BOUND);
 void use_real_clock();
 long long clock_readings();
 
 // A scratch working directory for a program: instances/ds/<name> holding graph, and an empty
 // statistics/ds/.
 std::string make_workdir(const std::string &graph, const std::string &name = "g.graph");
+
+// The instance file of make_workdir's default name, relative to the working directory.
+inline constexpr char WORKDIR_INSTANCE[] = "instances/ds/g.graph";
 
 // Expects lines[from + k] to match patterns[k] (a whole-line regular expression) for every k.
 void expect_lines_match(const std::vector<std::string> &lines,
@@ -100,10 +145,6 @@ inline std::string load_graph_text(const std::string &text) {
     return load_graph_path(temp_graph_file(text));
 }
 
-// A rows x cols grid in METIS text, vertex r * cols + c joined to its vertical and horizontal
-// neighbours (listed up, left, right, down).
-std::string grid_graph(int rows, int cols);
-
 // Expects the partition file of the two triangles joined by one edge (vertices 1-3 and 4-6) to
 // put one triangle on each side.
 void expect_triangles_apart(const std::string &part_file);
@@ -122,6 +163,42 @@ struct ProgramUnderTest {
 
 // The temporary output files (".<name>.<pid>.tmp") anywhere under dir.
 std::vector<std::string> leftover_temporaries(const std::string &dir);
+
+// What an output stream must hold: the exact text, or (match_regex) a regular expression that the
+// whole text must match.
+struct ExpectedText {
+    ExpectedText(const char *exact) : text(exact) {}
+    ExpectedText(std::string exact) : text(std::move(exact)) {}
+    std::string text;
+    bool isPattern = false;
+};
+ExpectedText match_regex(std::string pattern);
+
+// A file of a case's working directory: its path there and its text; no text removes the file.
+struct CaseFile {
+    std::string path;
+    std::optional<std::string> text;
+};
+
+// An experiment the program must reject: its arguments, the files in which its working
+// directory differs from expect_rejections', the exit status and both output streams. An
+// addressLimitKb other than 0 runs the program with its address space limited to that many
+// kilobytes.
+struct RejectionCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::vector<CaseFile> files;
+    int status;
+    ExpectedText out;
+    ExpectedText err;
+    long long addressLimitKb = 0;
+};
+
+// Runs p's binary once per case in a fresh working directory: the two triangles as g.graph of
+// data set ds (make_workdir), what p.prepare adds, then the case's files. Expects the case's exit
+// status and output streams, and that the rejected experiment left no result file, no statistics
+// file for its instance (the first argument) and no temporary file.
+void expect_rejections(const ProgramUnderTest &p, const std::vector<RejectionCase> &cases);
 
 // A short write of the result line (the file size limit falls inside it) leaves the result file
 // as it was and ends with status 1 and "Write failed for output ./finalResult.xlsx".

@@ -1,10 +1,10 @@
-// The journaled phases and explorations against the plain passes they replace: a private copy of
-// setFlag, moves on the copy, a copy into setFlag at each improvement, a full rebuild at the end,
-// tenures cleared over all vertices, a SWAP pass over every adjacency list. Long random sequences
-// of components run once with each and must leave the same state, ages, tenures, draws, clock
-// readings and run best after every step. Beside them: the structures on their own (the sorted
-// boundary against a full scan, the journal's rewind, the partial copies into globalsetFlag,
-// the tenure stamps across their reset).
+// The journaled phases and explorations against the plain passes they replace (tabu/plain_tabu.h,
+// evaluated from the state's counters): a private copy of setFlag, moves on the copy, a copy into
+// setFlag at each improvement, a full rebuild at the end, tenures cleared over all vertices, a
+// SWAP pass over every adjacency list. Long random sequences of components run once with each and
+// must leave the same state, ages, tenures, draws, clock readings and run best after every step.
+// Beside them: the structures on their own (the sorted boundary against a full scan, the
+// journal's rewind, the partial copies into globalsetFlag, the tenure stamps across their reset).
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -19,134 +19,20 @@
 #include "common/graph.h"
 
 #include "tabu/move_journal.h"
+#include "tabu/plain_tabu.h"
 #include "tabu/sorted_boundary.h"
 #include "tabu/state.h"
 #include "tabu/tabu.h"
 
 #include "kelvane/greedy.h"
 #include "kelvane/memory.h"
-#include "reference/reference_graphs.h"
+#include "support/graph_factory.h"
 #include "support/test_support.h"
 
 namespace {
 
-using reference::Adjacency;
-
-// ---------------------------------------------------------------------------------------------
-// The plain passes, as the components did them before the journal.
-
-// The run best recorded with a copy of every entry.
-void plain_record_run_best() {
-    if (localBestSol < globalBestSol) {
-        globalBestSol = localBestSol;
-        globalTime = diff_time(startTime);
-        std::copy(setFlag, setFlag + nbNodes, globalsetFlag);
-        w = 0;
-    } else {
-        w += 1;
-    }
-}
-
-std::vector<std::int32_t> plainTenure; // tenures of the plain tabu phase, cleared per phase
-
-const std::int32_t B[15] = {10, 20, 10, 40, 10, 20, 10, 80, 10, 20, 10, 40, 10, 20, 10};
-
-void plain_tabu_phase() {
-    const std::int32_t periods = 15;
-    const std::int32_t p_interval = D / periods;
-    std::int32_t p = 0;
-    std::int32_t t = 0;
-    std::vector<std::int32_t> set(setFlag, setFlag + nbNodes);
-    std::int64_t sol = localBestSol;
-    std::int32_t iter = 0;
-    plainTenure.assign((size_t)nbNodes, 0);
-    auto adding_list = std::make_unique<TieList<std::int64_t>>();
-    auto tabu_adding_list = std::make_unique<TieList<std::int64_t>>();
-    while (iter < D) {
-        adding_list->reset();
-        tabu_adding_list->reset();
-        for (std::int64_t i = 0; i < sizeCut; i++) {
-            const std::int64_t v = setCut[i];
-            if (!move_keeps_sides(set.data(), v, adjacLength[v])) {
-                continue;
-            }
-            const std::int64_t eval_sol = eval_move(set.data(), v, adjacLength[v]);
-            if (plainTenure[(size_t)v] > iter) {
-                tabu_adding_list->offer(eval_sol, v);
-            } else {
-                adding_list->offer(eval_sol, v);
-            }
-        }
-        if (adding_list->count == 0 && tabu_adding_list->count == 0) {
-            break;
-        }
-        const bool aspiration = tabu_adding_list->count > 0 && tabu_adding_list->best < sol &&
-                                tabu_adding_list->best < globalBestSol;
-        const TieList<std::int64_t> &chosen =
-            aspiration || adding_list->count == 0 ? *tabu_adding_list : *adding_list;
-        const std::int64_t v = chosen.entries[random_draw() % chosen.count];
-        sol = chosen.best;
-        if (set[(size_t)v] == 1) {
-            move_node_to_S(set.data(), v);
-        } else {
-            move_node_to_VS(set.data(), v);
-        }
-        plainTenure[(size_t)v] = (std::int32_t)((std::int64_t)iter + (std::int64_t)alfa * B[p]);
-        t++;
-        if (t > p_interval) {
-            p = (p + 1) % periods;
-            t = 0;
-        }
-        if (sol < localBestSol) {
-            localBestSol = sol;
-            std::copy(set.begin(), set.end(), setFlag);
-            iter = 0;
-        } else {
-            iter++;
-        }
-        if (time_is_up()) {
-            break;
-        }
-    }
-    initialize(setFlag, localBestSol);
-}
-
-void plain_exploring_ADD(std::int32_t strength) {
-    const std::int32_t n = strength;
-    std::vector<std::int32_t> nod((size_t)std::max(n, 1)), wei((size_t)std::max(n, 1));
-    for (std::int32_t i = 0; i < n; i++) {
-        nod[(size_t)i] = (std::int32_t)rand_index(nbNodes);
-        wei[(size_t)i] = node_age(nod[(size_t)i]);
-    }
-    quick_sort(nod.data(), wei.data(), 0, n - 1);
-    std::vector<std::int32_t> set(setFlag, setFlag + nbNodes);
-    std::int32_t count = 0;
-    while (count < strength) {
-        const std::int64_t add_node = nod[(size_t)count];
-        if (move_keeps_sides(set.data(), add_node, adjacLength[add_node])) {
-            if (set[(size_t)add_node] == 1) {
-                move_node_to_S(set.data(), add_node);
-            } else {
-                move_node_to_VS(set.data(), add_node);
-            }
-            const std::int64_t sol = objective_value(cG, volumeS, volumeVS);
-            if (sol < localBestSol) {
-                localBestSol = sol;
-                std::copy(set.begin(), set.end(), setFlag);
-                count = 0;
-            } else {
-                count++;
-            }
-        } else {
-            count++;
-        }
-        if (time_is_up()) {
-            break;
-        }
-    }
-    plain_record_run_best();
-    initialize(setFlag, localBestSol);
-}
+// The tenures the plain tabu phase left (cleared by each phase), for the snapshots.
+std::vector<std::int32_t> plainTenure;
 
 struct Exchange {
     std::int64_t s;
@@ -166,36 +52,6 @@ std::vector<Exchange> full_scan_cut_edges(const std::int32_t *set) {
         }
     }
     return edges;
-}
-
-void plain_exploring_SWAP(std::int32_t strength) {
-    std::vector<std::int32_t> set(setFlag, setFlag + nbNodes);
-    std::int64_t sol = localBestSol;
-    std::int32_t count = 0;
-    auto moving_list = std::make_unique<TieList<Exchange>>();
-    while (count < strength) {
-        moving_list->reset();
-        for (const Exchange &e : full_scan_cut_edges(set.data())) {
-            moving_list->offer(eval_swap(e.s, e.u), e);
-        }
-        if (moving_list->count > 0) {
-            const Exchange e = moving_list->entries[random_draw() % moving_list->count];
-            swap_nodes(set.data(), e.s, e.u);
-            sol = objective_value(cG, volumeS, volumeVS);
-        }
-        if (sol < localBestSol) {
-            localBestSol = sol;
-            std::copy(set.begin(), set.end(), setFlag);
-            count = 0;
-        } else {
-            count++;
-        }
-        if (time_is_up()) {
-            break;
-        }
-    }
-    plain_record_run_best();
-    initialize(setFlag, localBestSol);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -331,18 +187,26 @@ std::vector<Snapshot> run_sequence(const std::string &graph_path,
         switch (s.component) {
         case TABU:
             if (plain) {
-                plain_tabu_phase();
-                plain_record_run_best();
+                plainTenure = run_plain_tabu_phase(Evaluation::COUNTERS).tenures;
+                record_run_best_plainly();
             } else {
                 cut_neighboring_tabu_search();
                 record_run_best();
             }
             break;
         case ADD:
-            plain ? plain_exploring_ADD(L) : local_optimal_exploring_ADD(L);
+            if (plain) {
+                run_plain_exploring_add(L, Evaluation::COUNTERS);
+            } else {
+                local_optimal_exploring_ADD(L);
+            }
             break;
         case SWAP:
-            plain ? plain_exploring_SWAP(L) : local_optimal_exploring_SWAP(L);
+            if (plain) {
+                run_plain_exploring_swap(L, Evaluation::COUNTERS);
+            } else {
+                local_optimal_exploring_SWAP(L);
+            }
             break;
         case ESCAPE:
             local_optimal_escaping(L);
@@ -361,36 +225,6 @@ std::vector<Snapshot> run_sequence(const std::string &graph_path,
     return snapshots;
 }
 
-// Writes adj with every adjacency list shuffled: the SWAP order follows the lists as read.
-std::string shuffled_metis(Adjacency adj, std::uint64_t seed_value) {
-    std::mt19937_64 engine(seed_value);
-    std::int64_t entries = 0;
-    std::string text;
-    for (auto &list : adj) {
-        for (size_t j = list.size(); j > 1; j--) {
-            std::swap(list[j - 1], list[(size_t)(engine() % j)]);
-        }
-        entries += (std::int64_t)list.size();
-        for (size_t j = 0; j < list.size(); j++) {
-            text += (j > 0 ? " " : "") + std::to_string(list[j] + 1);
-        }
-        text += '\n';
-    }
-    return std::to_string(adj.size()) + " " + std::to_string(entries / 2) + "\n" + text;
-}
-
-Adjacency two_cliques_and_isolated() {
-    Adjacency adj(14);
-    for (int c = 0; c < 2; c++) {
-        for (int a = 0; a < 6; a++) {
-            for (int b = a + 1; b < 6; b++) {
-                reference::add_edge(adj, c * 6 + a, c * 6 + b);
-            }
-        }
-    }
-    return adj;
-}
-
 struct SequenceCase {
     const char *name;
     std::string graph;
@@ -400,11 +234,11 @@ struct SequenceCase {
 std::vector<SequenceCase> sequence_cases() {
     return {
         // smaller than the depths: the journal overflows and keeps the mark's membership
-        {"grid8x9", reference::to_metis(reference::grid(8, 9)), 400},
-        {"cliques_isolated", reference::to_metis(two_cliques_and_isolated()), 300},
-        {"geometric600_shuffled", shuffled_metis(reference::random_geometric(600, 41), 5), 300},
-        {"powerlaw800", shuffled_metis(reference::preferential_attachment(800, 3, 9), 6), 300},
-        {"ring12x10", reference::to_metis(reference::ring_of_cliques(12, 10)), 300},
+        {"grid8x9", format_metis(build_grid(8, 9)), 400},
+        {"cliques_isolated", format_metis(build_cliques(2, 6, 2)), 300},
+        {"geometric600_shuffled", format_metis_shuffled(build_random_geometric(600, 41), 5), 300},
+        {"powerlaw800", format_metis_shuffled(build_preferential_attachment(800, 3, 9), 6), 300},
+        {"ring12x10", format_metis(build_ring_of_cliques(12, 10)), 300},
     };
 }
 
@@ -438,7 +272,7 @@ TEST(FastPaths, JournaledComponentsEqualThePlainPassesOverLongRandomSequences) {
 // (the greedy start alone) leaves the two equal, and every run's best matches its membership.
 TEST(FastPaths, EveryRunRecordsItsWholeStart) {
     // large enough that the changes between two records fit the journal
-    const std::string path = temp_graph_file(reference::to_metis(reference::grid(40, 50)));
+    const std::string path = temp_graph_file(format_metis(build_grid(40, 50)));
     load_graph_path(path);
     alfa = 10;
     D = 100;
@@ -476,7 +310,7 @@ void count_and_validate() {
 // Whole runs with the debug validation after every phase and exploration.
 TEST(FastPaths, LongRunsPassTheRebuildCheckAfterEveryPhase) {
     const std::string path =
-        temp_graph_file(shuffled_metis(reference::random_geometric(3000, 17), 2));
+        temp_graph_file(format_metis_shuffled(build_random_geometric(3000, 17), 2));
     load_graph_path(path);
     alfa = 10;
     D = 300;
@@ -504,7 +338,7 @@ TEST(FastPaths, LongRunsPassTheRebuildCheckAfterEveryPhase) {
 // Arrays of 2 MB and more come from another allocation (2 MB aligned, for huge pages): the state
 // works the same on them, and free_memory releases them.
 TEST(FastPaths, LargeStateArraysOnHugePageBoundaries) {
-    const std::string path = temp_graph_file(reference::to_metis(reference::grid(600, 500)));
+    const std::string path = temp_graph_file(format_metis(build_grid(600, 500)));
     load_graph_path(path);
     EXPECT_EQ((std::uintptr_t)degvtoS % ((std::uintptr_t)1 << 21), 0u);
     EXPECT_EQ((std::uintptr_t)tabuTenure % ((std::uintptr_t)1 << 21), 0u);
@@ -560,31 +394,15 @@ class Structures : public ::testing::Test {
     std::string dir_;
 };
 
-// A graph of hubs and a sparse rest: exchanges touch far more than 64 vertices at once.
-Adjacency hubs_and_paths(int n) {
-    Adjacency adj((size_t)n);
-    for (int v = 1; v < n; v++) {
-        reference::add_edge(adj, v - 1, v);
-    }
-    for (int hub : {0, n / 2}) {
-        for (int v = 2; v < n; v += 3) {
-            if (v != hub && v != hub + 1 && v + 1 != hub) {
-                reference::add_edge(adj, hub, v);
-            }
-        }
-    }
-    return adj;
-}
-
 TEST_F(Structures, SortedBoundaryEnumeratesTheCutEdgesOfAFullScan) {
     for (int g = 0; g < 3; g++) {
         SCOPED_TRACE(g);
         if (g == 0) {
-            load(shuffled_metis(hubs_and_paths(400), 3));
+            load(format_metis_shuffled(build_hubs_and_paths(400), 3));
         } else if (g == 1) {
-            load(shuffled_metis(reference::random_geometric(500, 8), 4));
+            load(format_metis_shuffled(build_random_geometric(500, 8), 4));
         } else {
-            load(reference::to_metis(reference::grid(20, 25)));
+            load(format_metis(build_grid(20, 25)));
         }
         // a small boundary first, so that the list outgrows its first capacity
         start_random(20 + g, 2);
@@ -632,7 +450,7 @@ TEST_F(Structures, SortedBoundaryEnumeratesTheCutEdgesOfAFullScan) {
 // After random journaled moves, marks and rewinds, the state is that of the last mark (a rebuild
 // of its membership gives the same counters and boundary set), and a rewind ages no vertex.
 TEST_F(Structures, RewindReturnsToTheMarkWithoutAging) {
-    load(shuffled_metis(reference::random_geometric(300, 12), 7));
+    load(format_metis_shuffled(build_random_geometric(300, 12), 7));
     start_random(5, 50);
     bool kept_membership = false;
     for (int round = 0; round < 200; round++) {
@@ -683,7 +501,7 @@ TEST_F(Structures, RewindReturnsToTheMarkWithoutAging) {
 // globalsetFlag equals setFlag after every copy: partial copies after a few moves, whole ones
 // after more moves than the list holds or after setFlag was written and rebuilt.
 TEST_F(Structures, RunBestCopiesOnlyWhatChangedAndStaysExact) {
-    load(reference::to_metis(reference::grid(10, 12)));
+    load(format_metis(build_grid(10, 12)));
     start_random(9, 50);
     std::vector<std::int32_t> other(setFlag, setFlag + nbNodes);
     for (int round = 0; round < 300; round++) {
@@ -738,41 +556,8 @@ TEST_F(Structures, RunBestCopiesOnlyWhatChangedAndStaysExact) {
     }
 }
 
-// The pre-test of the tabu phase skips a candidate only when objective_value would put it above
-// the best of its list; near the truncation (41 / 50 gives 8199999999 though its exact value is
-// 8200000000) it must leave the candidate to objective_value.
-TEST(CertainlyWorse, SkipsOnlyCandidatesAboveTheBest) {
-    EXPECT_FALSE(certainly_worse(41, 50, 8199999999));
-    EXPECT_TRUE(certainly_worse(41, 50, 8199999998));
-    EXPECT_FALSE(certainly_worse(1, 3, 3333333333));
-    EXPECT_FALSE(certainly_worse(1, 3, 3333333332)); // exact value 3333333333.33: 1.33 above
-    EXPECT_TRUE(certainly_worse(1, 3, 3333333331));
-    EXPECT_FALSE(certainly_worse(7, 7, MAX_INT)); // the empty list's best admits everything
-    // at the volume limit both products still fit in 64 bits
-    const std::int64_t half = CERTAIN_VOLUME_LIMIT / 2;
-    EXPECT_FALSE(certainly_worse(half, half, MAX_INT));
-    EXPECT_TRUE(certainly_worse(half, half, MAX_INT - 2));
-    std::mt19937_64 engine(11);
-    long long skipped = 0;
-    for (int k = 0; k < 2000000; k++) {
-        // smaller volumes up to 2^29, down to tiny ones (the limit allows up to half of
-        // CERTAIN_VOLUME_LIMIT)
-        const std::int64_t range = (std::int64_t)1 << (engine() % 30);
-        const std::int64_t smaller = 1 + (std::int64_t)(engine() % (std::uint64_t)range);
-        const std::int64_t cut = (std::int64_t)(engine() % (std::uint64_t)(smaller + 1));
-        const std::int64_t larger = smaller + (std::int64_t)(engine() % 1000);
-        const std::int64_t value = objective_value(cut, smaller, larger);
-        const std::int64_t best = value + (std::int64_t)(engine() % 7) - 4;
-        if (certainly_worse(cut, smaller, best)) {
-            skipped++;
-            ASSERT_GT(value, best) << cut << " / " << smaller;
-        }
-    }
-    EXPECT_GT(skipped, 100000);
-}
-
 TEST_F(Structures, TenureStampsAcrossTheirReset) {
-    load(reference::to_metis(reference::grid(3, 4)));
+    load(format_metis(build_grid(3, 4)));
     EXPECT_EQ(tabu_tenure(5), 0);
     tenureBase = INT64_MAX / 2 - TENURE_SPAN + 1;
     clear_tenures();

@@ -1,20 +1,18 @@
-// Bipartition state: objective, full rebuild, moves and boundary upkeep, ages, validators, clock.
+// Bipartition state: full rebuild, moves and boundary upkeep, ages, validators, release.
 #include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "common/clock.h"
 #include "common/graph.h"
-#include "common/result_check.h"
 
 #include "tabu/state.h"
 
 #include "kelvane/memory.h"
+#include "support/graph_factory.h"
 #include "support/test_support.h"
 
 namespace {
@@ -41,13 +39,6 @@ class State : public ::testing::Test {
         }
     }
 };
-
-TEST(Objective, DivisionComesFirst) {
-    EXPECT_EQ(objective_value(41, 50, 60), 8199999999LL);
-    EXPECT_EQ(objective_value(1, 3, 5), 3333333333LL);
-    EXPECT_EQ(objective_value(3, 3, 9), MAX_INT);
-    EXPECT_EQ(objective_value(0, 3, 9), 0);
-}
 
 TEST_F(State, RebuildListsInIncreasingOrder) {
     // 0 - 1 - 2 - 3 plus vertex 4 without neighbours, in S with 0 and 1.
@@ -163,33 +154,11 @@ TEST_F(State, StampedAgesEqualLiteralAges) {
     }
 }
 
-// A random graph with some vertices of degree 0; simple and symmetric.
-std::string random_graph(int n, int edges, unsigned seed_value) {
-    seed_random(seed_value);
-    std::vector<std::set<int>> adj(n);
-    int made = 0;
-    while (made < edges) {
-        int a = random_draw() % (n - n / 10), b = random_draw() % (n - n / 10);
-        if (a != b && adj[a].insert(b).second) {
-            adj[b].insert(a);
-            made++;
-        }
-    }
-    std::string text = std::to_string(n) + " " + std::to_string(edges) + "\n";
-    for (int v = 0; v < n; v++) {
-        for (int u : adj[v]) {
-            text += std::to_string(u + 1) + " ";
-        }
-        text += "\n";
-    }
-    return text;
-}
-
 // After every move and swap the kept counters, neighbour counts and the boundary (as a set)
 // equal a full rebuild of the same membership.
 TEST_F(State, IncrementalStateEqualsRebuildAfterLongRandomSequences) {
     for (unsigned g = 0; g < 4; g++) {
-        load(random_graph(60, 150 + 40 * (int)g, 100 + g));
+        load(format_metis(build_random_by_draws(60, 150 + 40 * (int)g, 100 + g)));
         std::vector<std::int32_t> copy(nbNodes);
         for (std::int64_t i = 0; i < nbNodes; i++) {
             setFlag[i] = random_draw() % 2;
@@ -253,7 +222,7 @@ TEST_F(State, IncrementalStateEqualsRebuildAfterLongRandomSequences) {
 }
 
 TEST_F(State, MoveAndReverseMoveRestoreEverything) {
-    load(random_graph(30, 70, 7));
+    load(format_metis(build_random_by_draws(30, 70, 7)));
     for (std::int64_t i = 0; i < nbNodes; i++) {
         setFlag[i] = (std::int32_t)(i % 2);
     }
@@ -315,51 +284,6 @@ TEST_F(State, ValidatorsReportTheFirstMismatch) {
     posCut[setCut[1]] = 1;
     check_sol(setFlag, right);
     EXPECT_EQ(cut_list(), (std::vector<std::int64_t>{1, 2}));
-}
-
-// A recorded best that does not belong to its bipartition is a failure: the three-part report on
-// standard output and exit status 255. A matching one returns without output.
-TEST(CheckResultOutput, ReportsBothValuesAndFails) {
-    std::string dir = make_temp_dir();
-    load(path4);
-    for (std::int64_t i = 0; i < nbNodes; i++) {
-        globalsetFlag[i] = i < 2 ? 0 : 1;
-    }
-    globalBestSol = objective_value(1, 3, 3);
-    testing::internal::CaptureStdout();
-    check_result();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    // one unit away: run the report in a child so its standard output can be read
-    globalBestSol = objective_value(1, 3, 3) + 1;
-    fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-        freopen((dir + "/out").c_str(), "w", stdout);
-        check_result();
-        _exit(3);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 255);
-    EXPECT_EQ(read_file(dir + "/out"),
-              "Find a error solution!\nmin_sol=0.3333333333, while globalBestSol=0.3333333334\n");
-    free_memory();
-}
-
-int fixed_clock(clockid_t, timespec *ts) {
-    static const timespec readings[] = {{12, 100000000}, {10, 999}, {10, 1999}};
-    static int next = 0;
-    *ts = readings[next++ % 3];
-    return 0;
-}
-
-TEST(RunClock, ElapsedTimeIsTruncatedToMicroseconds) {
-    runClockReader = fixed_clock;
-    EXPECT_DOUBLE_EQ(diff_time({10, 900000000}), 1.2);
-    EXPECT_EQ(diff_time({10, 0}), 0.0);
-    EXPECT_DOUBLE_EQ(diff_time({10, 0}), 0.000001);
-    runClockReader = clock_gettime;
 }
 
 TEST(Memory, ReleaseWithoutAGraphIsHarmless) {

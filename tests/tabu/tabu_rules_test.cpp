@@ -1,9 +1,9 @@
-// Decision rules of the tabu engine, each pinned against a plain rendering of the rule: the
-// greedy construction, the tabu phase (candidates, aspiration, tenure schedule, periods), the
-// three perturbations and the outer loop's choice, strength and stagnation updates. The plain
-// renderings evaluate every candidate by recounting the bipartition from scratch and draw from
-// the same generator sequence; over many random graphs and starts, the engine must leave the
-// same bipartition, objective, run best, counters and tenures, having made the same draws.
+// Decision rules of the tabu engine, each pinned against a plain rendering of the rule: the tabu
+// phase (candidates, aspiration, tenure schedule, periods), the three perturbations and the outer
+// loop's choice, strength and stagnation updates. The plain renderings (tabu/plain_tabu.h)
+// evaluate every candidate by recounting the bipartition from scratch and draw from the same
+// generator sequence; over many random graphs and starts, the engine must leave the same
+// bipartition, objective, run best, counters and tenures, having made the same draws.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,122 +16,16 @@
 #include "common/clock.h"
 #include "common/graph.h"
 
+#include "tabu/plain_tabu.h"
 #include "tabu/state.h"
 #include "tabu/tabu.h"
 
 #include "kelvane/greedy.h"
 #include "kelvane/memory.h"
+#include "support/graph_factory.h"
 #include "support/test_support.h"
 
 namespace {
-
-using Members = std::vector<std::int32_t>;
-using Adjacency = std::vector<std::vector<int>>;
-
-std::string metis_text(const Adjacency &adj) {
-    size_t entries = 0;
-    for (const auto &list : adj) {
-        entries += list.size();
-    }
-    std::string text = std::to_string(adj.size()) + " " + std::to_string(entries / 2) + "\n";
-    for (const auto &list : adj) {
-        for (size_t j = 0; j < list.size(); j++) {
-            text += (j > 0 ? " " : "") + std::to_string(list[j] + 1);
-        }
-        text += "\n";
-    }
-    return text;
-}
-
-// A random simple graph of n vertices with neighbour lists in random order (the order in which
-// the searches enumerate pairs), every vertex joined to at least one other unless isolated is
-// set, in which case the last vertex has no neighbour. Raw mt19937_64 outputs only.
-Adjacency random_graph(int n, int extra_edges, bool isolated, std::mt19937_64 &gen) {
-    Adjacency adj((size_t)n);
-    auto joined = [&](int a, int b) {
-        return std::find(adj[a].begin(), adj[a].end(), b) != adj[a].end();
-    };
-    const int linked = isolated ? n - 1 : n;
-    for (int v = 1; v < linked; v++) { // a random tree first: no vertex left alone
-        const int u = (int)(gen() % (std::uint64_t)v);
-        adj[v].push_back(u);
-        adj[u].push_back(v);
-    }
-    for (int e = 0; e < extra_edges; e++) {
-        const int a = (int)(gen() % (std::uint64_t)linked);
-        const int b = (int)(gen() % (std::uint64_t)linked);
-        if (a != b && !joined(a, b)) {
-            adj[a].push_back(b);
-            adj[b].push_back(a);
-        }
-    }
-    for (auto &list : adj) {
-        for (size_t j = list.size(); j > 1; j--) {
-            std::swap(list[j - 1], list[gen() % j]);
-        }
-    }
-    return adj;
-}
-
-// The objective of a membership, recounted from the adjacency; -1 when a side has volume 0.
-std::int64_t objective_of(const Members &m) {
-    std::int64_t volume[2] = {0, 0};
-    std::int64_t cut = 0;
-    for (std::int64_t i = 0; i < nbNodes; i++) {
-        volume[m[i] == 0 ? 0 : 1] += adjacLength[i];
-        for (std::int64_t j = 0; m[i] == 0 && j < adjacLength[i]; j++) {
-            cut += m[adjacTable[i][j]] != 0 ? 1 : 0;
-        }
-    }
-    if (volume[0] == 0 || volume[1] == 0) {
-        return -1;
-    }
-    return objective_value(cut, volume[0], volume[1]);
-}
-
-// Whether flipping v leaves both sides non-empty and of positive volume.
-bool can_flip(const Members &m, std::int64_t v) {
-    std::int64_t size = 0;
-    std::int64_t volume = 0;
-    for (std::int64_t i = 0; i < nbNodes; i++) {
-        if (m[i] == m[v]) {
-            size++;
-            volume += adjacLength[i];
-        }
-    }
-    return size > 1 && volume - adjacLength[v] > 0;
-}
-
-std::int64_t objective_after_flip(Members m, std::int64_t v) {
-    m[v] = 1 - m[v];
-    return objective_of(m);
-}
-
-// A tie list as every best-move choice keeps it: a strictly better value starts it anew, an
-// equal one is appended (the capacity of 10000 is never reached here).
-template <typename Entry> struct Ties {
-    std::int64_t best = MAX_INT;
-    std::vector<Entry> entries;
-    void offer(std::int64_t value, Entry e) {
-        if (value < best) {
-            best = value;
-            entries.assign(1, e);
-        } else if (value == best && entries.size() < 10000) {
-            entries.push_back(e);
-        }
-    }
-    Entry draw() const {
-        return entries[(size_t)(random_draw() % (int)entries.size())];
-    }
-};
-
-Members current_members() {
-    return Members(setFlag, setFlag + nbNodes);
-}
-
-Members run_best_members() {
-    return Members(globalsetFlag, globalsetFlag + nbNodes);
-}
 
 // What a component must leave after offering (best, best_members) to the run's best.
 struct RunBest {
@@ -150,7 +44,7 @@ RunBest offered(std::int64_t best, const Members &members, const RunBest &before
 class TabuRules : public ::testing::Test {
   protected:
     void SetUp() override {
-        runClockReader = clock_gettime;
+        use_scripted_clock(1000000); // 1 ms per reading: the time limit is far
         runTime = 1000;
         alfa = 3;
         D = 20;
@@ -179,13 +73,15 @@ class TabuRules : public ::testing::Test {
     }
     void expect_run_best(const RunBest &b) {
         EXPECT_EQ(globalBestSol, b.best);
-        EXPECT_EQ(run_best_members(), b.members);
+        EXPECT_EQ(copy_run_best_members(), b.members);
         EXPECT_EQ(w, b.w);
     }
     // A random membership whose two sides have positive volume; alone_in_s puts one vertex of
     // positive degree alone in S.
     Members random_members(std::mt19937_64 &gen, bool alone_in_s = false) {
+        LoopBound attempts{"random_members: no membership with two sides of positive volume", 1000};
         for (;;) {
+            attempts.count_pass();
             Members m((size_t)nbNodes);
             for (auto &x : m) {
                 x = (std::int32_t)(gen() % 2);
@@ -194,7 +90,7 @@ class TabuRules : public ::testing::Test {
                 std::fill(m.begin(), m.end(), 1);
                 m[gen() % (std::uint64_t)(nbNodes - 1)] = 0; // the last vertex may be isolated
             }
-            if (objective_of(m) >= 0) {
+            if (recount_objective(m) >= 0) {
                 return m;
             }
         }
@@ -215,8 +111,7 @@ class TabuRules : public ::testing::Test {
     }
     // Loads a random graph of 6 to 14 vertices (one in four with an isolated vertex).
     void load_random_graph(std::mt19937_64 &gen) {
-        const int n = 6 + (int)(gen() % 9);
-        load_graph_text(metis_text(random_graph(n, (int)(gen() % (2 * n)), gen() % 4 == 0, gen)));
+        load_graph_text(format_metis_as_listed(build_random_small(gen)));
     }
 };
 
@@ -226,49 +121,19 @@ int next_draw() {
     return random_draw();
 }
 
-// ---------------------------------------------------------------------------------------------
-// The SWAP exploration: every pass applies the best exchange over every cut edge, evaluated once
-// from its lower-numbered end, even a worsening one; L passes without improvement end it.
-
-struct SwapOutcome {
-    Members best_members;
+// The bipartition and objective a component leaves.
+struct Outcome {
+    Members bestMembers;
     std::int64_t best;
 };
 
-SwapOutcome plain_swap(Members set, std::int64_t sol, std::int32_t strength) {
-    SwapOutcome out{set, sol};
-    std::int32_t count = 0;
-    while (count < strength) {
-        Ties<std::pair<std::int64_t, std::int64_t>> ties;
-        for (std::int64_t x = 0; x < nbNodes; x++) {
-            for (std::int64_t j = 0; j < adjacLength[x]; j++) {
-                const std::int64_t y = adjacTable[x][j];
-                if (y <= x || set[y] == set[x]) {
-                    continue;
-                }
-                const std::int64_t s = set[x] == 0 ? x : y;
-                const std::int64_t u = set[x] == 0 ? y : x;
-                Members trial = set;
-                trial[s] = 1;
-                trial[u] = 0;
-                ties.offer(objective_of(trial), {s, u});
-            }
-        }
-        if (!ties.entries.empty()) {
-            const auto [s, u] = ties.draw();
-            set[s] = 1;
-            set[u] = 0;
-            sol = objective_of(set);
-        }
-        if (sol < out.best) {
-            out = {set, sol};
-            count = 0;
-        } else {
-            count++;
-        }
-    }
-    return out;
+Outcome take_outcome() {
+    return {copy_members(), localBestSol};
 }
+
+// ---------------------------------------------------------------------------------------------
+// The SWAP exploration: every pass applies the best exchange over every cut edge, evaluated once
+// from its lower-numbered end, even a worsening one; L passes without improvement end it.
 
 TEST_F(TabuRules, SwapExplorationAppliesTheBestExchangeOfEveryPass) {
     std::mt19937_64 gen(701);
@@ -281,17 +146,20 @@ TEST_F(TabuRules, SwapExplorationAppliesTheBestExchangeOfEveryPass) {
         start_from(start);
         const RunBest before = random_run_best(gen, start, localBestSol);
 
+        set_run_best(before);
         seed_random(draw_seed);
-        const SwapOutcome expected = plain_swap(start, localBestSol, strength);
+        run_plain_exploring_swap(strength, Evaluation::RECOUNT);
+        const Outcome expected = take_outcome();
         const int expected_next = next_draw();
 
+        start_from(start);
         set_run_best(before);
         seed_random(draw_seed);
         local_optimal_exploring_SWAP(strength);
         EXPECT_EQ(next_draw(), expected_next);
-        EXPECT_EQ(current_members(), expected.best_members);
+        EXPECT_EQ(copy_members(), expected.bestMembers);
         EXPECT_EQ(localBestSol, expected.best);
-        expect_run_best(offered(expected.best, expected.best_members, before));
+        expect_run_best(offered(expected.best, expected.bestMembers, before));
         free_memory();
     }
 }
@@ -314,12 +182,7 @@ TEST_F(TabuRules, SwapExchangeOnTinyGraphs) {
         {"path of six", "6 5\n2\n1 3\n2 4\n3 5\n4 6\n5\n", {0, 0, 1, 0, 1, 1}, 3, 2, true},
         // two triangles {0, 1, 2}, {3, 4, 5} joined by {2, 3}, S = {0, 1, 3}: exchanging 3 with
         // 2 separates the triangles; the +2 for the shared edge makes it the best one
-        {"two triangles",
-         "6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n",
-         {0, 0, 1, 0, 1, 1},
-         3,
-         2,
-         true},
+        {"two triangles", TWO_TRIANGLES, {0, 0, 1, 0, 1, 1}, 3, 2, true},
         // the best exchange, 4 with 1, only equals the start (2/3); counting the shared edge
         // as gained instead of kept would pick 0 with 1
         {"equal best", "6 7\n2\n1 3 4 5\n2 5\n2 5\n2 3 4 6\n5\n", {0, 1, 1, 0, 0, 0}, 4, 1, false},
@@ -348,7 +211,7 @@ TEST_F(TabuRules, SwapExchangeOnTinyGraphs) {
                 Members trial = c.start;
                 trial[a] = 1;
                 trial[b] = 0;
-                const std::int64_t value = objective_of(trial);
+                const std::int64_t value = recount_objective(trial);
                 if (best < 0 || value < best) {
                     best = value;
                     best_s = a;
@@ -378,10 +241,10 @@ TEST_F(TabuRules, SwapExchangeOnTinyGraphs) {
             Members after = c.start;
             after[c.s] = 1;
             after[c.u] = 0;
-            EXPECT_EQ(current_members(), after);
+            EXPECT_EQ(copy_members(), after);
             EXPECT_EQ(localBestSol, best);
         } else {
-            EXPECT_EQ(current_members(), c.start);
+            EXPECT_EQ(copy_members(), c.start);
             EXPECT_EQ(localBestSol, start_value);
         }
         free_memory();
@@ -393,88 +256,9 @@ TEST_F(TabuRules, SwapExchangeOnTinyGraphs) {
 // boundary list keeps its stored order, but evaluates every candidate from scratch and applies
 // every rule of the phase itself.
 
-struct TabuOutcome {
-    Members best_members;
-    std::int64_t best;
-    std::vector<std::int32_t> tenure;
-};
-
-struct TabuCounts {
-    int aspirations = 0;         // a tabu candidate taken because it beats sol and the run best
-    int refused_by_run_best = 0; // one that beats sol but not the run best, left for a free one
-    int refused_by_sol = 0;      // one that beats the run best and the free best, but not sol
-    int only_tabu = 0;           // no free candidate: the best tabu one is taken
-};
-
-// 10 times the largest power of two dividing p + 1.
-std::int32_t tenure_factor(std::int32_t p) {
-    std::int32_t f = 10;
-    for (std::int32_t q = p + 1; q % 2 == 0; q /= 2) {
-        f *= 2;
-    }
-    return f;
-}
-
-TabuOutcome plain_tabu_phase(std::int64_t sol, std::int64_t run_best, TabuCounts &counts) {
-    Members set = current_members();
-    TabuOutcome out{set, sol, std::vector<std::int32_t>((size_t)nbNodes, 0)};
-    const std::int32_t p_interval = D / 15;
-    std::int32_t p = 0, t = 0, iter = 0;
-    while (iter < D) {
-        Ties<std::int64_t> free_ties, tabu_ties;
-        for (std::int64_t i = 0; i < sizeCut; i++) {
-            const std::int64_t v = setCut[i];
-            if (!can_flip(set, v)) {
-                continue;
-            }
-            const std::int64_t value = objective_after_flip(set, v);
-            (out.tenure[v] > iter ? tabu_ties : free_ties).offer(value, v);
-        }
-        if (free_ties.entries.empty() && tabu_ties.entries.empty()) {
-            break; // no vertex can move
-        }
-        const bool tabu_beats_sol = !tabu_ties.entries.empty() && tabu_ties.best < sol;
-        const bool aspiration = tabu_beats_sol && tabu_ties.best < run_best;
-        if (!free_ties.entries.empty()) {
-            counts.aspirations += aspiration ? 1 : 0;
-            counts.refused_by_run_best += tabu_beats_sol && !aspiration ? 1 : 0;
-            counts.refused_by_sol += !tabu_ties.entries.empty() && !tabu_beats_sol &&
-                                             tabu_ties.best < run_best &&
-                                             tabu_ties.best < free_ties.best
-                                         ? 1
-                                         : 0;
-        } else {
-            counts.only_tabu++;
-        }
-        const Ties<std::int64_t> &chosen =
-            aspiration || free_ties.entries.empty() ? tabu_ties : free_ties;
-        const std::int64_t v = chosen.draw();
-        sol = chosen.best;
-        if (set[v] == 1) {
-            move_node_to_S(set.data(), v);
-        } else {
-            move_node_to_VS(set.data(), v);
-        }
-        EXPECT_EQ(objective_of(set), sol);
-        out.tenure[v] = iter + alfa * tenure_factor(p);
-        if (++t > p_interval) {
-            p = (p + 1) % 15;
-            t = 0;
-        }
-        if (sol < out.best) {
-            out.best = sol;
-            out.best_members = set;
-            iter = 0;
-        } else {
-            iter++;
-        }
-    }
-    return out;
-}
-
 TEST_F(TabuRules, TabuPhaseFollowsEveryRuleOfThePhase) {
     std::mt19937_64 gen(702);
-    TabuCounts counts;
+    PlainPhaseReport counts;
     for (int round = 0; round < 400; round++) {
         SCOPED_TRACE("round " + std::to_string(round));
         load_random_graph(gen);
@@ -487,28 +271,33 @@ TEST_F(TabuRules, TabuPhaseFollowsEveryRuleOfThePhase) {
         set_run_best(before);
 
         seed_random(draw_seed);
-        const TabuOutcome expected = plain_tabu_phase(localBestSol, globalBestSol, counts);
+        const PlainPhaseReport report = run_plain_tabu_phase(Evaluation::RECOUNT);
+        const Outcome expected = take_outcome();
         const int expected_next = next_draw();
+        counts.aspirations += report.aspirations;
+        counts.refusedByRunBest += report.refusedByRunBest;
+        counts.refusedBySol += report.refusedBySol;
+        counts.onlyTabu += report.onlyTabu;
 
         start_from(start);
         seed_random(draw_seed);
         cut_neighboring_tabu_search();
         EXPECT_EQ(next_draw(), expected_next);
-        EXPECT_EQ(current_members(), expected.best_members);
+        EXPECT_EQ(copy_members(), expected.bestMembers);
         EXPECT_EQ(localBestSol, expected.best);
         std::vector<std::int32_t> tenures;
         for (std::int64_t v = 0; v < nbNodes; v++) {
             tenures.push_back(tabu_tenure(v));
         }
-        EXPECT_EQ(tenures, expected.tenure);
+        EXPECT_EQ(tenures, report.tenures);
         expect_run_best(before); // the phase leaves the run's best to its caller
         free_memory();
     }
     // every branch of the choice was taken at least once above
     EXPECT_GT(counts.aspirations, 0);
-    EXPECT_GT(counts.refused_by_run_best, 0);
-    EXPECT_GT(counts.refused_by_sol, 0);
-    EXPECT_GT(counts.only_tabu, 0);
+    EXPECT_GT(counts.refusedByRunBest, 0);
+    EXPECT_GT(counts.refusedBySol, 0);
+    EXPECT_GT(counts.onlyTabu, 0);
 }
 
 // Aspiration on the two triangles, from the optimum S = {0, 1, 2}, with two moves: the first
@@ -526,7 +315,7 @@ TEST_F(TabuRules, AspirationNeedsToBeatTheSolutionAndTheRunsBest) {
         {"equals the run's best: not taken", 1428571428, 2},
         {"beats only sol: not taken", 1000000000, 2},
     };
-    load_graph_text("6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n");
+    load_graph_text(TWO_TRIANGLES);
     alfa = 100;
     D = 2;
     for (const Case &c : cases) {
@@ -546,7 +335,7 @@ TEST_F(TabuRules, AspirationNeedsToBeatTheSolutionAndTheRunsBest) {
             EXPECT_EQ(tenured, c.tenured);
             // the moved-back vertex's second tenure: iter 1 + 100 x 20 (the second period)
             EXPECT_EQ(longest, 2001);
-            EXPECT_EQ(current_members(), (Members{0, 0, 0, 1, 1, 1}));
+            EXPECT_EQ(copy_members(), (Members{0, 0, 0, 1, 1, 1}));
             EXPECT_EQ(localBestSol, 1428571428);
         }
     }
@@ -555,41 +344,6 @@ TEST_F(TabuRules, AspirationNeedsToBeatTheSolutionAndTheRunsBest) {
 // ---------------------------------------------------------------------------------------------
 // The ADD exploration: L sampled vertices, oldest first, flipped one after another; after an
 // improvement the walk starts again at position 0; L flips without improvement end it.
-
-struct AddOutcome {
-    Members best_members;
-    std::int64_t best;
-    int restarts; // improvements found past position 0
-};
-
-AddOutcome plain_add(Members set, std::int64_t sol, std::int32_t strength) {
-    std::vector<std::int32_t> nod((size_t)strength), wei((size_t)strength);
-    for (std::int32_t i = 0; i < strength; i++) {
-        nod[i] = (std::int32_t)(random_draw() % (int)nbNodes);
-        wei[i] = node_age(nod[i]);
-    }
-    if (strength > 0) {
-        quick_sort(nod.data(), wei.data(), 0, strength - 1);
-    }
-    AddOutcome out{set, sol, 0};
-    std::int32_t count = 0;
-    while (count < strength) {
-        const std::int64_t v = nod[count];
-        if (can_flip(set, v)) { // a vertex that cannot move counts as a flip without improvement
-            set[v] = 1 - set[v];
-            const std::int64_t value = objective_of(set);
-            if (value < out.best) {
-                out.restarts += count > 0 ? 1 : 0;
-                out.best = value;
-                out.best_members = set;
-                count = 0;
-                continue;
-            }
-        }
-        count++;
-    }
-    return out;
-}
 
 TEST_F(TabuRules, AddExplorationFlipsTheOldestAndRestartsAfterEachImprovement) {
     std::mt19937_64 gen(703);
@@ -601,25 +355,35 @@ TEST_F(TabuRules, AddExplorationFlipsTheOldestAndRestartsAfterEachImprovement) {
         const std::int32_t strength = (std::int32_t)(gen() % (2 * nbNodes));
         const unsigned draw_seed = (unsigned)(gen() % 100000);
         start_from(start);
-        // ages as moves since the last clearing leave them
-        clear_node_weights();
+        // ages as moves since the last clearing leave them, the same for both walks
+        std::vector<std::int64_t> moved;
         for (int k = (int)(gen() % 20); k > 0; k--) {
-            set_node_weight((std::int64_t)(gen() % (std::uint64_t)nbNodes));
+            moved.push_back((std::int64_t)(gen() % (std::uint64_t)nbNodes));
         }
+        auto set_ages = [&moved] {
+            clear_node_weights();
+            for (std::int64_t v : moved) {
+                set_node_weight(v);
+            }
+        };
+        set_ages();
         const RunBest before = random_run_best(gen, start, localBestSol);
 
+        set_run_best(before);
         seed_random(draw_seed);
-        const AddOutcome expected = plain_add(start, localBestSol, strength);
+        restarts += run_plain_exploring_add(strength, Evaluation::RECOUNT);
+        const Outcome expected = take_outcome();
         const int expected_next = next_draw();
-        restarts += expected.restarts;
 
+        start_from(start);
+        set_ages();
         set_run_best(before);
         seed_random(draw_seed);
         local_optimal_exploring_ADD(strength);
         EXPECT_EQ(next_draw(), expected_next);
-        EXPECT_EQ(current_members(), expected.best_members);
+        EXPECT_EQ(copy_members(), expected.bestMembers);
         EXPECT_EQ(localBestSol, expected.best);
-        expect_run_best(offered(expected.best, expected.best_members, before));
+        expect_run_best(offered(expected.best, expected.bestMembers, before));
         free_memory();
     }
     EXPECT_GT(restarts, 0);
@@ -628,25 +392,6 @@ TEST_F(TabuRules, AddExplorationFlipsTheOldestAndRestartsAfterEachImprovement) {
 // ---------------------------------------------------------------------------------------------
 // The random escaping: L vertices drawn and moved on setFlag itself; a draw of a vertex that
 // cannot move is repeated and not counted.
-
-struct EscapeOutcome {
-    Members members;
-    int redraws;
-};
-
-EscapeOutcome plain_escape(Members set, std::int32_t strength) {
-    EscapeOutcome out{set, 0};
-    for (std::int32_t count = 0; count < strength;) {
-        const std::int64_t v = random_draw() % (int)nbNodes;
-        if (!can_flip(out.members, v)) {
-            out.redraws++;
-            continue;
-        }
-        out.members[v] = 1 - out.members[v];
-        count++;
-    }
-    return out;
-}
 
 TEST_F(TabuRules, EscapingMovesExactlyLVerticesAndRedrawsUncounted) {
     std::mt19937_64 gen(704);
@@ -662,131 +407,23 @@ TEST_F(TabuRules, EscapingMovesExactlyLVerticesAndRedrawsUncounted) {
         const std::int64_t start_value = localBestSol;
         const RunBest before = random_run_best(gen, start, localBestSol);
 
+        set_run_best(before);
         seed_random(draw_seed);
-        const EscapeOutcome expected = plain_escape(start, strength);
+        redraws += run_plain_escaping(strength, Evaluation::RECOUNT);
+        const Members expected = copy_members();
         const int expected_next = next_draw();
-        redraws += expected.redraws;
 
+        start_from(start);
         set_run_best(before);
         seed_random(draw_seed);
         local_optimal_escaping(strength);
         EXPECT_EQ(next_draw(), expected_next);
-        EXPECT_EQ(current_members(), expected.members);
-        EXPECT_EQ(localBestSol, strength > 0 ? objective_of(expected.members) : start_value);
+        EXPECT_EQ(copy_members(), expected);
+        EXPECT_EQ(localBestSol, strength > 0 ? recount_objective(expected) : start_value);
         expect_run_best(before); // the escaping never touches the run's best nor w
         free_memory();
     }
     EXPECT_GT(redraws, 0);
-}
-
-// ---------------------------------------------------------------------------------------------
-// The greedy construction: ten constructions from a random single vertex, each step sampling
-// sizeVS positions of setVS with replacement and taking a best sample while it lowers the value.
-
-struct GreedyOutcome {
-    Members members;
-    std::int64_t best;
-    std::vector<std::string> lines;
-    bool single_vertex; // no construction moved a vertex
-};
-
-GreedyOutcome plain_greedy() {
-    GreedyOutcome out{Members((size_t)nbNodes, 1), MAX_INT, {}, false};
-    std::int64_t initial_best = MAX_INT;
-    Members initial_set, set;
-    for (int nb_sol = 0; nb_sol < 10; nb_sol++) {
-        const std::int64_t start = random_draw() % (int)nbNodes;
-        set.assign((size_t)nbNodes, 1);
-        set[start] = 0;
-        std::vector<std::int64_t> vs;
-        for (std::int64_t i = 0; i < nbNodes; i++) {
-            if (set[i] == 1) {
-                vs.push_back(i);
-            }
-        }
-        std::int64_t sol = MAX_INT; // the single-vertex start counts as MAX_INT
-        Ties<std::pair<std::int64_t, std::int64_t>> ties; // kept from step to step
-        for (;;) {
-            const size_t samples = vs.size();
-            for (size_t k = 0; k < samples; k++) {
-                const std::int64_t pos = random_draw() % (int)vs.size();
-                Members trial = set;
-                trial[vs[pos]] = 0;
-                const std::int64_t value = objective_of(trial);
-                if (value >= 0) { // a side of volume 0 is no bipartition
-                    ties.offer(value, {pos, vs[pos]});
-                }
-            }
-            if (ties.best >= sol || ties.entries.empty()) {
-                break;
-            }
-            const auto [pos, u] = ties.draw();
-            sol = ties.best;
-            vs[pos] = vs.back();
-            vs.pop_back();
-            set[u] = 0;
-            if (sol < initial_best) {
-                initial_best = sol;
-                initial_set = set;
-            }
-        }
-        char line[64];
-        snprintf(line, sizeof line, "%d - initial_best = %.10lf", nb_sol,
-                 (double)initial_best / 1e10);
-        out.lines.push_back(line);
-        if (initial_best < out.best) {
-            out.best = initial_best;
-            out.members = initial_set;
-        }
-    }
-    out.single_vertex = initial_best == MAX_INT;
-    return out;
-}
-
-TEST_F(TabuRules, GreedyConstructionTakesABestSampleWhileItLowersTheValue) {
-    std::mt19937_64 gen(705);
-    int single_vertex = 0;
-    for (int round = 0; round < 200; round++) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        if (round % 10 == 9) {
-            load_graph_text("6 5\n2 3 4 5 6\n1\n1\n1\n1\n1\n"); // a star: no move ever lowers 1
-        } else if (round % 10 >= 6) {
-            // symmetric graphs: later constructions reach values already seen, and only a
-            // strictly lower one replaces the kept bipartition
-            const char *symmetric[] = {
-                "8 8\n2 8\n1 3\n2 4\n3 5\n4 6\n5 7\n6 8\n7 1\n", // a cycle
-                "6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n",       // two triangles
-            };
-            load_graph_text(round % 10 == 8 ? grid_graph(3, 4) : symmetric[round % 2]);
-        } else {
-            load_random_graph(gen);
-        }
-        const unsigned draw_seed = (unsigned)(gen() % 100000);
-        start_run();
-        const std::int32_t w0 = (std::int32_t)(gen() % 3);
-        seed_random(draw_seed);
-        const GreedyOutcome expected = plain_greedy();
-        const int expected_next = next_draw();
-
-        start_run();
-        w = w0;
-        seed_random(draw_seed);
-        testing::internal::CaptureStdout();
-        generate_elite_sol();
-        const std::vector<std::string> lines = split_lines(testing::internal::GetCapturedStdout());
-        EXPECT_EQ(next_draw(), expected_next);
-        EXPECT_EQ(lines, expected.lines);
-        if (expected.single_vertex) {
-            single_vertex++;
-            EXPECT_EQ(localBestSol, MAX_INT);
-        } else {
-            EXPECT_EQ(current_members(), expected.members);
-            EXPECT_EQ(localBestSol, expected.best);
-            expect_run_best({expected.best, expected.members, 0});
-        }
-        free_memory();
-    }
-    EXPECT_GT(single_vertex, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -910,7 +547,7 @@ TEST(OuterLoopStrength, GrowsWhileThePhaseRepeatsItsPredecessorAndResetsOtherwis
 // record_run_best: a strict improvement records value, time and membership and clears w; an
 // equal or worse value only counts a stagnation.
 TEST_F(TabuRules, RunBestIsRecordedOnlyOnAStrictImprovement) {
-    load_graph_text("6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n");
+    load_graph_text(TWO_TRIANGLES);
     const Members optimum = {0, 0, 0, 1, 1, 1};
     const Members poor = {0, 1, 1, 1, 1, 1};
     struct Case {
@@ -945,7 +582,7 @@ TEST_F(TabuRules, RunBestIsRecordedOnlyOnAStrictImprovement) {
 // compared with the start's value for the first phase, w counts the phase and then the
 // perturbation, and returns to 0 once it exceeds T.
 TEST_F(TabuRules, OneIterationOfTheOuterLoop) {
-    load_graph_text("6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n");
+    load_graph_text(TWO_TRIANGLES);
     const Members optimum = {0, 0, 0, 1, 1, 1}; // no phase or exploration improves on it
     struct Case {
         const char *name;
@@ -993,7 +630,7 @@ TEST_F(TabuRules, OneIterationOfTheOuterLoop) {
 // the optimum: the second phase's best equals the first's, not the start's value, and the
 // strength grows from the reset value (0 with L0 = 0) to 1.
 TEST_F(TabuRules, StrengthComparesEachPhaseWithThePreviousOne) {
-    load_graph_text("6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n");
+    load_graph_text(TWO_TRIANGLES);
     const Members optimum = {0, 0, 0, 1, 1, 1};
     D = 0;
     L0 = 0.0;
@@ -1014,7 +651,7 @@ TEST_F(TabuRules, StrengthComparesEachPhaseWithThePreviousOne) {
     EXPECT_EQ(clock_readings(), 5);
     EXPECT_EQ(L, 1);
     EXPECT_EQ(w, 4); // two phases and two explorations without improvement
-    EXPECT_EQ(current_members(), optimum);
+    EXPECT_EQ(copy_members(), optimum);
 }
 
 } // namespace

@@ -1,10 +1,6 @@
-// Tabu engine: sort order, tenure schedule, each component's contract and draws, the greedy
-// start, and whole runs (reproducible from seed and clock; no worse than their start).
+// Tabu engine: sort order, tenure schedule, each component's contract and draws.
 #include <cstdlib>
-#include <cstring>
 #include <gtest/gtest.h>
-#include <regex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -14,8 +10,8 @@
 #include "tabu/state.h"
 #include "tabu/tabu.h"
 
-#include "kelvane/greedy.h"
 #include "kelvane/memory.h"
+#include "support/graph_factory.h"
 #include "support/test_support.h"
 
 namespace {
@@ -109,7 +105,7 @@ TEST(QuickSort, SameOrderAsTheRecursivePartitionSort) {
 class Engine : public ::testing::Test {
   protected:
     void SetUp() override {
-        use_real_clock();
+        use_scripted_clock(1000000); // 1 ms per reading: the time limit is far
         runTime = 1000;
         alfa = 100;
         D = 1000;
@@ -189,35 +185,8 @@ TEST_F(Engine, TabuPhaseEdgeCases) {
 // leaves the current solution worse (but for the escaping), draws as often as it must, and gives
 // the same result twice.
 TEST_F(Engine, ComponentsKeepTheStateConsistentAndReproducible) {
-    std::string graph;
-    {
-        // two dense clusters joined by a few edges, plus a vertex without neighbours
-        seed_random(3);
-        const int n = 80;
-        std::vector<std::set<int>> adj(n);
-        for (int e = 0; e < 400; e++) {
-            int a = random_draw() % 79, b = random_draw() % 79;
-            if ((a < 40) != (b < 40) && random_draw() % 10 != 0) {
-                continue;
-            }
-            if (a != b) {
-                adj[a].insert(b);
-                adj[b].insert(a);
-            }
-        }
-        int m = 0;
-        for (auto &s : adj) {
-            m += (int)s.size();
-        }
-        graph = std::to_string(n) + " " + std::to_string(m / 2) + "\n";
-        for (auto &s : adj) {
-            for (int u : s) {
-                graph += std::to_string(u + 1) + " ";
-            }
-            graph += "\n";
-        }
-    }
-    load(graph);
+    // two dense clusters joined by a few edges, plus a vertex without neighbours
+    load(format_metis(build_two_clusters(80, 400, 3)));
     enum { TABU, ADD, SWAP, ESCAPE };
     for (int component : {TABU, ADD, SWAP, ESCAPE}) {
         SCOPED_TRACE(component);
@@ -290,123 +259,6 @@ TEST_F(Engine, ExplorationsWithoutAnyMove) {
     start_from({0, 1});
     local_optimal_escaping(L = 5);
     EXPECT_EQ(setFlag[0], 0);
-}
-
-TEST_F(Engine, GreedyStartPrintsOneLinePerConstruction) {
-    load("6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n");
-    start_run();
-    runTime = 1000;
-    seed_random(4);
-    testing::internal::CaptureStdout();
-    generate_elite_sol();
-    std::vector<std::string> lines = split_lines(testing::internal::GetCapturedStdout());
-    ASSERT_EQ(lines.size(), 10u);
-    for (int k = 0; k < 10; k++) {
-        EXPECT_TRUE(std::regex_match(
-            lines[k], std::regex(std::to_string(k) + " - initial_best = [01]\\.[0-9]{10}")))
-            << lines[k];
-    }
-    // the two triangles joined by one edge: 1 / 7
-    EXPECT_EQ(localBestSol, 1428571428);
-    EXPECT_EQ(globalBestSol, localBestSol);
-    EXPECT_EQ(w, 0);
-    check_sol(setFlag, localBestSol);
-    expect_run_best_consistent();
-
-    // a run whose limit has passed makes exactly one construction
-    runTime = -1;
-    start_run();
-    testing::internal::CaptureStdout();
-    generate_elite_sol();
-    lines = split_lines(testing::internal::GetCapturedStdout());
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].substr(0, 4), "0 - ");
-}
-
-TEST_F(Engine, StarWithoutAnyImprovingMoveStillStarts) {
-    // Every bipartition of a star has conductance 1; a leaf without neighbours joins it.
-    load("6 4\n2 3 4 5\n1\n1\n1\n1\n\n");
-    for (unsigned s = 0; s < 20; s++) {
-        start_run();
-        seed_random(s);
-        testing::internal::CaptureStdout();
-        generate_elite_sol();
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(localBestSol, MAX_INT);
-        EXPECT_EQ(globalBestSol, MAX_INT); // no best recorded: globalsetFlag is not written
-        check_sol(setFlag, localBestSol);
-    }
-}
-
-// A whole run under a scripted clock is reproduced exactly by its seed.
-TEST_F(Engine, SeededRunUnderScriptedClockIsReproducible) {
-    load("8 10\n2 3 4\n1 3 4\n1 2 4\n1 2 3 5\n4 6 7 8\n5 7 8\n5 6 8\n5 6 7\n");
-    D = 50;
-    L0 = 0.25;
-    T = 3;
-    std::int64_t best[2];
-    double time_of_best[2];
-    long long readings[2];
-    std::vector<std::int32_t> members[2];
-    for (int repeat = 0; repeat < 2; repeat++) {
-        use_scripted_clock(200000); // 0.2 ms per reading: the run lasts 5000 readings
-        runTime = 1;
-        seed_random(2024);
-        testing::internal::CaptureStdout();
-        Tavrix();
-        std::string out = testing::internal::GetCapturedStdout();
-        best[repeat] = globalBestSol;
-        time_of_best[repeat] = globalTime;
-        readings[repeat] = clock_readings();
-        members[repeat].assign(globalsetFlag, globalsetFlag + nbNodes);
-        EXPECT_NE(out.find("\nfinish initializing\nlocalBestSol = "), std::string::npos);
-        expect_run_best_consistent();
-    }
-    EXPECT_EQ(best[0], best[1]);
-    EXPECT_EQ(time_of_best[0], time_of_best[1]);
-    EXPECT_EQ(readings[0], readings[1]);
-    EXPECT_EQ(members[0], members[1]);
-    EXPECT_EQ(best[0], objective_value(1, 13, 13)); // the two cliques
-    EXPECT_GE(readings[0], 5000);
-}
-
-TEST_F(Engine, ZeroTimeRunIsTheGreedyStart) {
-    load("6 7\n2 3\n1 3\n1 2 4\n3 5 6\n4 6\n4 5\n");
-    runTime = 0;
-    use_scripted_clock(1000000000);
-    seed_random(8);
-    testing::internal::CaptureStdout();
-    Tavrix();
-    std::string out = testing::internal::GetCapturedStdout();
-    std::vector<std::string> lines = split_lines(out);
-    // one construction, then the empty line, "finish initializing" and the start's value
-    ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[1], "");
-    EXPECT_EQ(lines[2], "finish initializing");
-    EXPECT_EQ(lines[3].substr(0, 15), "localBestSol = ");
-    EXPECT_EQ(lines[4], "");
-}
-
-TEST_F(Engine, ShortRunsOnBenchmarkGraphsImproveOnTheirStart) {
-    for (const char *name : {"add20.graph", "3elt.graph"}) {
-        std::string file = shared_instance(name);
-        if (file.empty()) {
-            GTEST_SKIP() << "benchmark graphs absent";
-        }
-        SCOPED_TRACE(name);
-        load_graph_path(file);
-        runTime = 1;
-        seed_random(77);
-        testing::internal::CaptureStdout();
-        Tavrix();
-        std::string out = testing::internal::GetCapturedStdout();
-        size_t at = out.find("localBestSol = ");
-        ASSERT_NE(at, std::string::npos);
-        double start_value = atof(out.c_str() + at + 15);
-        EXPECT_LE((double)globalBestSol / 1e10, start_value);
-        expect_run_best_consistent();
-        free_memory();
-    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
-// The program's generator against the C library's rand(): the same values after the same
-// seeding (each seed after draws of the one before), and the same state when nothing seeded
-// either. The long comparison is random_long_test.
+// The run clock and the draws: elapsed times truncated to microseconds; the program's generator
+// against the C library's rand(), the same values after the same seeding (each seed after draws
+// of the one before) and the same state when nothing seeded either. The long comparison is
+// random_long_test.
 #include <cstdlib>
+#include <ctime>
 #include <gtest/gtest.h>
 
 #include "common/clock.h"
@@ -32,6 +34,21 @@ TEST(RandomDraw, SeededSequenceIsTheCLibrarys) {
     for (unsigned int s : seeds) {
         EXPECT_EQ(first_difference(s, 1000000), -1) << "seed " << s;
     }
+}
+
+int fixed_clock(clockid_t, timespec *ts) {
+    static const timespec readings[] = {{12, 100000000}, {10, 999}, {10, 1999}};
+    static int next = 0;
+    *ts = readings[next++ % 3];
+    return 0;
+}
+
+TEST(RunClock, ElapsedTimeIsTruncatedToMicroseconds) {
+    runClockReader = fixed_clock;
+    EXPECT_DOUBLE_EQ(diff_time({10, 900000000}), 1.2);
+    EXPECT_EQ(diff_time({10, 0}), 0.0);
+    EXPECT_DOUBLE_EQ(diff_time({10, 0}), 0.000001);
+    runClockReader = clock_gettime;
 }
 
 } // namespace
