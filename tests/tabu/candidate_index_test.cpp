@@ -24,78 +24,31 @@
 #include "tabu/tabu.h"
 
 #include "kelvane/memory.h"
+#include "support/graph_factory.h"
 #include "support/test_support.h"
 
 namespace {
 
-using Adjacency = std::vector<std::vector<int>>;
 using Members = std::vector<std::int32_t>;
 
-std::string metis_text(const Adjacency &adj) {
-    size_t entries = 0;
-    for (const auto &list : adj) {
-        entries += list.size();
-    }
-    std::string text = std::to_string(adj.size()) + " " + std::to_string(entries / 2) + "\n";
-    for (const auto &list : adj) {
-        for (size_t j = 0; j < list.size(); j++) {
-            text += (j > 0 ? " " : "") + std::to_string(list[j] + 1);
-        }
-        text += "\n";
-    }
-    return text;
-}
-
-void join(Adjacency &adj, int a, int b) {
-    adj[(size_t)a].push_back(b);
-    adj[(size_t)b].push_back(a);
-}
-
-// A random graph of n vertices, the last `isolated` of them without neighbours, with neighbour
-// lists in random order.
+// graph_factory's random tree and edges on the first n - isolated vertices, then `isolated`
+// vertices without neighbours.
 Adjacency random_graph(int n, int extra_edges, int isolated, std::mt19937_64 &gen) {
-    Adjacency adj((size_t)n);
-    const int linked = n - isolated;
-    for (int v = 1; v < linked; v++) {
-        join(adj, v, (int)(gen() % (std::uint64_t)v));
-    }
-    for (int e = 0; e < extra_edges; e++) {
-        const int a = (int)(gen() % (std::uint64_t)linked);
-        const int b = (int)(gen() % (std::uint64_t)linked);
-        if (a != b &&
-            std::find(adj[(size_t)a].begin(), adj[(size_t)a].end(), b) == adj[(size_t)a].end()) {
-            join(adj, a, b);
-        }
-    }
-    for (auto &list : adj) {
-        std::shuffle(list.begin(), list.end(), gen);
-    }
+    Adjacency adj = build_random_tree_and_edges(n - isolated, extra_edges, false, gen);
+    adj.resize((size_t)n);
     return adj;
 }
 
+// A grid of cols columns and rows rows (vertex r * cols + c).
 Adjacency grid(int cols, int rows) {
-    Adjacency adj((size_t)cols * (size_t)rows);
-    for (int r = 0; r < rows; r++) {
-        for (int c = 0; c < cols; c++) {
-            if (c + 1 < cols) {
-                join(adj, r * cols + c, r * cols + c + 1);
-            }
-            if (r + 1 < rows) {
-                join(adj, r * cols + c, (r + 1) * cols + c);
-            }
-        }
-    }
-    return adj;
+    return build_grid(rows, cols);
 }
 
-// Vertex 0 joined to every other; leaves also joined in pairs when paired is set.
+// Vertex 0 joined to each of n - 1 leaves; leaves also joined in pairs when paired is set.
 Adjacency star(int n, bool paired) {
-    Adjacency adj((size_t)n);
-    for (int v = 1; v < n; v++) {
-        join(adj, 0, v);
-    }
+    Adjacency adj = build_star(n - 1);
     for (int v = 1; paired && v + 1 < n; v += 2) {
-        join(adj, v, v + 1);
+        add_edge(adj, v, v + 1);
     }
     return adj;
 }
@@ -137,7 +90,8 @@ class CandidateIndex : public ::testing::Test {
 
     void load(const Adjacency &adj, const Members &start) {
         free_memory();
-        load_graph_text(metis_text(adj)); // the reader allocates the index with the state
+        load_graph_text(
+            format_metis_as_listed(adj)); // the reader allocates the index with the state
         ASSERT_TRUE(candidate_index_fits());
         std::copy(start.begin(), start.end(), setFlag);
         rebuild_state(setFlag);
@@ -414,7 +368,7 @@ TEST_F(IndexedPhase, PhasesWithTheIndexRepeatThePhasesOfTheScan) {
         SCOPED_TRACE("round " + std::to_string(round));
         const int n = 20 + (int)(gen() % 400);
         free_memory();
-        load_graph_text(metis_text(
+        load_graph_text(format_metis_as_listed(
             random_graph(n, (int)(gen() % (std::uint64_t)(3 * n)), (int)(gen() % 4), gen)));
         ASSERT_TRUE(candidate_index_fits());
         const Members start = random_members(n, gen);
@@ -459,7 +413,7 @@ TEST_F(IndexedPhase, PhasesOnMeshesAndStarsRepeatThePhasesOfTheScan) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         free_memory();
-        load_graph_text(metis_text(c.graph));
+        load_graph_text(format_metis_as_listed(c.graph));
         alfa = c.alfa;
         D = c.depth;
         Members start = random_members(nbNodes, gen);
