@@ -67,32 +67,10 @@ void load_grid(long long n) {
                     [n](FILE *out) { write_grid_metis(out, n / WIDTH, WIDTH); });
 }
 
-// A grid of cols columns and rows rows, vertex r * cols + c, neighbours listed up, left, right,
-// down (the order of scripts/make_grid.sh).
+// A grid of cols columns and rows rows (vertex r * cols + c).
 void load_grid_shape(long long cols, long long rows) {
-    load_graph_once("grid" + std::to_string(cols) + "x" + std::to_string(rows), [=](FILE *out) {
-        fprintf(out, "%lld %lld\n", cols * rows, rows * (cols - 1) + cols * (rows - 1));
-        for (long long v = 0; v < cols * rows; v++) {
-            const long long r = v / cols, c = v % cols;
-            std::string line;
-            auto add = [&](long long u) {
-                line += (line.empty() ? "" : " ") + std::to_string(u + 1);
-            };
-            if (r > 0) {
-                add(v - cols);
-            }
-            if (c > 0) {
-                add(v - 1);
-            }
-            if (c + 1 < cols) {
-                add(v + 1);
-            }
-            if (r + 1 < rows) {
-                add(v + cols);
-            }
-            fprintf(out, "%s\n", line.c_str());
-        }
-    });
+    load_graph_once("grid" + std::to_string(cols) + "x" + std::to_string(rows),
+                    [=](FILE *out) { write_grid_metis(out, rows, cols); });
 }
 
 // S holds the left half of the columns of a grid of cols columns.
