@@ -5,7 +5,15 @@
 // - BM_PhaseStartClose: a tabu phase that makes no move, its start and its close alone;
 // - BM_SwapPass: passes per second of a SWAP exploration (each pass looks at every cut edge);
 // - BM_TabuMovesOn: tabu moves per second on the benchmark instances (when present) and on
-//   generated meshes and power-law graphs, S a breadth-first half of the volume.
+//   generated meshes and power-law graphs, S a breadth-first half of the volume;
+// - BM_ColumnSplitMoves: the cost of one tabu move on grids split by columns (S holding the left
+//   half of the columns): at n vertices a grid of C columns and R rows has a boundary of 2 R
+//   vertices, so the cases of one n measure how the cost of a move grows with the boundary;
+// - BM_IndexCrossover: the same at 10^4 vertices with the phase's scan (last argument 0) and with
+//   its candidate index (1) whatever the boundary: where the two costs cross is the boundary size
+//   from which a phase uses the index (CANDIDATE_INDEX_FROM); BM_TabuMovesOn, with the phase's own
+//   choice, shows that the index also needs a boundary large against the graph's degrees
+//   (CANDIDATE_INDEX_PER_GROUP).
 // Cases of 10^6 vertices and more are named BM_Large* and left out of the brief CI run.
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -20,6 +28,7 @@
 #include "common/clock.h"
 #include "common/graph.h"
 
+#include "tabu/candidate_index.h"
 #include "tabu/memory.h"
 #include "tabu/state.h"
 #include "tabu/tabu.h"
@@ -56,6 +65,21 @@ void load_graph_once(const std::string &key, const std::function<void(FILE *)> &
 void load_grid(long long n) {
     load_graph_once("grid" + std::to_string(n),
                     [n](FILE *out) { write_grid_metis(out, n / WIDTH, WIDTH); });
+}
+
+// A grid of cols columns and rows rows (vertex r * cols + c).
+void load_grid_shape(long long cols, long long rows) {
+    load_graph_once("grid" + std::to_string(cols) + "x" + std::to_string(rows),
+                    [=](FILE *out) { write_grid_metis(out, rows, cols); });
+}
+
+// S holds the left half of the columns of a grid of cols columns.
+std::vector<std::int32_t> column_split(long long cols) {
+    std::vector<std::int32_t> side((size_t)nbNodes);
+    for (std::int64_t v = 0; v < nbNodes; v++) {
+        side[(size_t)v] = v % cols < cols / 2 ? 0 : 1;
+    }
+    return side;
 }
 
 // S holds the first half of the vertices: on a grid the upper half of the rows.
@@ -127,12 +151,30 @@ void tabu_moves(benchmark::State &state, const std::vector<std::int32_t> &start,
         moves += moveCounter - before;
     }
     state.counters["moves"] = benchmark::Counter((double)moves, benchmark::Counter::kIsRate);
+    state.counters["per_move"] = benchmark::Counter((double)moves, benchmark::Counter::kIsRate |
+                                                                       benchmark::Counter::kInvert);
     state.counters["boundary"] = (double)sizeCut;
 }
 
 void BM_TabuMoves(benchmark::State &state) {
     load_grid(state.range(0));
     tabu_moves(state, upper_half(), 100000);
+}
+
+// One phase of 5000 non-improving moves from the column split of a grid of range(0) columns and
+// range(1) rows (the boundary counter is the boundary the phase ends on: the split's again).
+void BM_ColumnSplitMoves(benchmark::State &state) {
+    load_grid_shape(state.range(0), state.range(1));
+    tabu_moves(state, column_split(state.range(0)), 5000);
+}
+
+void BM_IndexCrossover(benchmark::State &state) {
+    load_grid_shape(10000 / state.range(0), state.range(0));
+    candidateIndexFrom = state.range(1) == 1 ? 0 : INT64_MAX;
+    candidateIndexPerGroup = 0;
+    tabu_moves(state, column_split(10000 / state.range(0)), 5000);
+    candidateIndexFrom = CANDIDATE_INDEX_FROM;
+    candidateIndexPerGroup = CANDIDATE_INDEX_PER_GROUP;
 }
 
 // A phase without moves: its start and its close, nothing else.
@@ -176,6 +218,21 @@ void BM_SwapPass(benchmark::State &state) {
 
 BENCHMARK(BM_TabuMoves)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TabuMoves)->Name("BM_LargeTabuMoves")->Arg(1000000)->Unit(benchmark::kMillisecond);
+// 10^4 vertices: boundaries of 20, 200 and 2000; 10^6 vertices: 200, 2000 and 20000.
+BENCHMARK(BM_ColumnSplitMoves)
+    ->Args({1000, 10})
+    ->Args({100, 100})
+    ->Args({10, 1000})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColumnSplitMoves)
+    ->Name("BM_Large_ColumnSplitMoves")
+    ->Args({10000, 100})
+    ->Args({1000, 1000})
+    ->Args({100, 10000})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexCrossover)
+    ->ArgsProduct({{10, 25, 50, 100, 200, 400, 1000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhaseStartClose)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhaseStartClose)
     ->Name("BM_LargePhaseStartClose")

@@ -9,26 +9,15 @@ std::int32_t emptySet = 0;
 SetNode *setNodes = nullptr;
 std::int32_t *setPath = nullptr;
 
-namespace {
-
-std::uint32_t mix_priority(std::uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352dU;
-    x ^= x >> 15;
-    x *= 0x846ca68bU;
-    x ^= x >> 16;
-    return x;
-}
-
-} // namespace
-
-void allocate_member_sets() {
+void allocate_member_set_nodes() {
     emptySet = (std::int32_t)nbNodes;
     setNodes = checked_alloc<SetNode>(nbNodes + 1, "class trees");
-    for (std::int64_t v = 0; v < nbNodes; v++) {
-        setNodes[v].priority = mix_priority((std::uint32_t)v);
-    }
-    setNodes[emptySet] = {emptySet, emptySet, 0, 0};
+    setNodes[emptySet] = {emptySet, emptySet, 0};
+    setPath = nullptr;
+}
+
+void allocate_member_sets() {
+    allocate_member_set_nodes();
     setPath = checked_alloc<std::int32_t>(nbNodes + 1, "class trees");
 }
 
@@ -48,7 +37,7 @@ std::int32_t build_member_set(const std::int32_t *first, std::int64_t length) {
     for (std::int64_t i = 0; i < length; i++) {
         const std::int32_t v = first[i];
         std::int32_t last = emptySet;
-        while (top > 0 && setNodes[spine[top - 1]].priority < setNodes[v].priority) {
+        while (top > 0 && member_priority(spine[top - 1]) < member_priority(v)) {
             last = spine[--top];
             update_set_size(last);
         }

@@ -1,12 +1,15 @@
 // Ordered sets of vertex numbers with ranks, each a treap whose nodes are the vertices themselves:
 // a vertex belongs to at most one set at a time, a set is named by its root, and every set of the
 // graph shares one node array, so that a visit touches one cache line. Priorities are a bijective
-// mix of the vertex number: no two nodes tie, the shape of a tree depends only on its members, and
-// no draw of the run's generator is spent on it.
+// mix of the vertex number, computed where they are compared rather than stored: no two nodes
+// tie, the shape of a tree depends only on its members, and no draw of the run's generator is
+// spent on it. The nodes may stand for any numbers below nbNodes (the tabu phase's candidate
+// index keeps boundary positions in them).
 //
 // The operations of the update and query paths run once per moved vertex and per neighbour of
 // one: they are static inline, compiled into each file that uses them as its own helpers are, so
-// that the compiler inlines them there as it would those.
+// that the compiler inlines them there as it would those. Insertion, removal, selection and
+// counting need no scratch; the linear build and the walk use setPath.
 #pragma once
 
 #include <cstdint>
@@ -16,17 +19,29 @@ struct SetNode {
     std::int32_t left;
     std::int32_t right;
     std::int32_t size; // nodes in this subtree
-    std::uint32_t priority;
 };
 
 extern std::int32_t emptySet; // the empty set and the absent child: node nbNodes, of size 0
 extern SetNode *setNodes;     // nbNodes + 1 nodes
-extern std::int32_t *setPath; // scratch: a split's path, a build's right spine, a walk
+extern std::int32_t *setPath; // scratch of a build and a walk (allocate_member_sets only)
 
-// Allocates the nodes for the graph just read, each vertex in no set; free_member_sets releases
-// them.
+// Allocates the nodes for the graph just read, each vertex in no set, with the scratch of the
+// builds and walks (allocate_member_sets) or without it, for users of the other operations only
+// (allocate_member_set_nodes); free_member_sets releases either.
 void allocate_member_sets();
+void allocate_member_set_nodes();
 void free_member_sets();
+
+// The priority of node v: a bijective mix of its number.
+static inline std::uint32_t member_priority(std::int32_t v) {
+    std::uint32_t x = (std::uint32_t)v;
+    x ^= x >> 16;
+    x *= 0x7feb352dU;
+    x ^= x >> 15;
+    x *= 0x846ca68bU;
+    x ^= x >> 16;
+    return x;
+}
 
 static inline void update_set_size(std::int32_t t) {
     setNodes[t].size = 1 + setNodes[setNodes[t].left].size + setNodes[setNodes[t].right].size;
@@ -35,35 +50,48 @@ static inline void update_set_size(std::int32_t t) {
 // Adds v, in no set, to the set of root.
 static inline void insert_set_member(std::int32_t &root, std::int32_t v) {
     // down to where v outranks the subtree, every node passed gaining v
+    const std::uint32_t priority = member_priority(v);
     std::int32_t *link = &root;
-    while (*link != emptySet && setNodes[*link].priority > setNodes[v].priority) {
+    while (*link != emptySet && member_priority(*link) > priority) {
         setNodes[*link].size++;
         link = v < *link ? &setNodes[*link].left : &setNodes[*link].right;
     }
-    // split that subtree around v into v's two children; the nodes of the split lose part of
-    // their subtrees, deeper ones first, so their sizes are recounted in reverse order
-    std::int32_t t = *link;
+    // split that subtree around v into v's two children; counting its members below v first
+    // gives each node of the split its final size on the way down: a node joining the lower part
+    // holds exactly the members below v left in its subtree, one joining the upper part those
+    // above
+    const std::int32_t top = *link;
+    std::int64_t below = 0;
+    for (std::int32_t t = top; t != emptySet;) {
+        if (t < v) {
+            below += setNodes[setNodes[t].left].size + 1;
+            t = setNodes[t].right;
+        } else {
+            t = setNodes[t].left;
+        }
+    }
+    std::int64_t above = setNodes[top].size - below;
+    setNodes[v].size = (std::int32_t)(below + above + 1);
     std::int32_t *left = &setNodes[v].left;
     std::int32_t *right = &setNodes[v].right;
-    std::int64_t depth = 0;
+    std::int32_t t = top;
     while (t != emptySet) {
-        setPath[depth++] = t;
         if (t < v) {
             *left = t;
+            setNodes[t].size = (std::int32_t)below;
+            below -= setNodes[setNodes[t].left].size + 1;
             left = &setNodes[t].right;
             t = setNodes[t].right;
         } else {
             *right = t;
+            setNodes[t].size = (std::int32_t)above;
+            above -= setNodes[setNodes[t].right].size + 1;
             right = &setNodes[t].left;
             t = setNodes[t].left;
         }
     }
     *left = emptySet;
     *right = emptySet;
-    while (depth > 0) {
-        update_set_size(setPath[--depth]);
-    }
-    update_set_size(v);
     *link = v;
 }
 
@@ -78,7 +106,7 @@ static inline void erase_set_member(std::int32_t &root, std::int32_t v) {
     std::int32_t a = setNodes[v].left;
     std::int32_t b = setNodes[v].right;
     while (a != emptySet && b != emptySet) {
-        if (setNodes[a].priority > setNodes[b].priority) {
+        if (member_priority(a) > member_priority(b)) {
             *link = a;
             setNodes[a].size += setNodes[b].size;
             link = &setNodes[a].right;
@@ -122,6 +150,42 @@ static inline std::int64_t count_set_members_up_to(std::int32_t t, std::int64_t 
     return count;
 }
 
+// Builds sets from members given in increasing order, several sets at once, without scratch:
+// append_set_member adds v, in no set and above every member, to the set of root whose latest
+// appended member is last (emptySet for the first); finish_appended_set completes the set. In
+// between, the set's sizes are not yet valid (its right spine keeps the links up in the size
+// fields), and nothing but further appends may touch it. Linear in the members over the build:
+// each node joins the right spine once and leaves it once. The set is the one insertions would
+// make (the shape depends only on the members).
+static inline void append_set_member(std::int32_t &root, std::int32_t &last, std::int32_t v) {
+    const std::uint32_t priority = member_priority(v);
+    std::int32_t below = emptySet; // the spine nodes that v outranks become its left subtree
+    std::int32_t t = last;
+    while (t != emptySet && member_priority(t) < priority) {
+        const std::int32_t up = setNodes[t].size;
+        update_set_size(t); // its subtrees are complete: its left, and its right spine child
+        below = t;
+        t = up;
+    }
+    setNodes[v].left = below;
+    setNodes[v].right = emptySet;
+    setNodes[v].size = t;
+    if (t != emptySet) {
+        setNodes[t].right = v;
+    } else {
+        root = v;
+    }
+    last = v;
+}
+
+static inline void finish_appended_set(std::int32_t last) {
+    for (std::int32_t t = last; t != emptySet;) {
+        const std::int32_t up = setNodes[t].size;
+        update_set_size(t);
+        t = up;
+    }
+}
+
 // The set of the increasing vertices first[0 .. length), none in a set, in linear time; returns
 // its root.
 std::int32_t build_member_set(const std::int32_t *first, std::int64_t length);
@@ -160,7 +224,7 @@ bool check_member_set(std::int32_t t,
         return false;
     }
     for (std::int32_t child : {setNodes[t].left, setNodes[t].right}) {
-        if (child != emptySet && setNodes[child].priority > setNodes[t].priority) {
+        if (child != emptySet && member_priority(child) > member_priority(t)) {
             return false;
         }
     }

@@ -25,13 +25,13 @@ namespace {
 // Bytes per vertex of everything allocated per vertex beside the graph: setFlag, globalsetFlag,
 // mom, dad and the p members (32-bit), degvtoS and degvtoVS (64-bit), the working copy of a
 // local search and the driver's copy of the best bipartition (32-bit each); the class index at
-// its largest: a tree node (four 32-bit fields), a slot, a path and a sort entry for the
+// its largest: a tree node (three 32-bit fields), a slot, a path and a sort entry for the
 // builds (32-bit each), one class slot (a 64-bit key and eleven 32-bit fields), up to four hash
 // entries (64-bit key, 32-bit slot) and the pool of at most 256 class bitmaps with their counts
 // (34 bytes), a degree's group number and at most two groups (a 64-bit stamp, two 32-bit
 // fields each); the boundary bitmap (a bit and its summaries: a byte).
 constexpr long long MOLLAN_STATE_BYTES_PER_VERTEX =
-    (4 + p) * 4 + 2 * 8 + 2 * 4 + 4 * 4 + 3 * 4 + (8 + 11 * 4) + 4 * (8 + 4) + 34 + 4 + 2 * 16 + 1;
+    (4 + p) * 4 + 2 * 8 + 2 * 4 + 3 * 4 + 3 * 4 + (8 + 11 * 4) + 4 * (8 + 4) + 34 + 4 + 2 * 16 + 1;
 
 // Whether each part of the candidate index describes the working state: false from each
 // rebuild until an operator needs it.

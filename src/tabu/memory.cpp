@@ -5,6 +5,7 @@
 #include "common/fatal.h"
 #include "common/graph.h"
 
+#include "tabu/candidate_index.h"
 #include "tabu/move_journal.h"
 #include "tabu/state.h"
 #include "tabu/tabu.h"
@@ -36,9 +37,11 @@ void allocate_search_memory() {
     check_strength_memory();
     allocate_partition_state();
     allocate_move_journal();
+    allocate_candidate_index();
 }
 
 void free_search_memory() {
+    free_candidate_index();
     free_move_journal();
     free_partition_state();
     free_graph();

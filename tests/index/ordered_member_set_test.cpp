@@ -97,4 +97,56 @@ TEST(OrderedMemberSetTest, BuiltSetsHoldTheirRunsAndAWalkVisitsEachMemberOnce) {
     free_member_sets();
 }
 
+// Sets appended in increasing order, several at once with their members interleaved, equal the
+// sets that insertions make, node for node, and take later updates like any other.
+TEST(OrderedMemberSetTest, AppendedSetsAreTheSetsOfInsertions) {
+    std::mt19937 gen(13);
+    for (std::int64_t n : {1, 2, 40, 700}) {
+        SCOPED_TRACE("n = " + std::to_string(n));
+        nbNodes = n;
+        allocate_member_set_nodes();
+        const int sets = 3;
+        std::vector<std::int32_t> roots(sets, emptySet);
+        std::vector<std::int32_t> lasts(sets, emptySet);
+        std::vector<std::set<std::int32_t>> refs(sets);
+        for (std::int32_t v = 0; v < (std::int32_t)n; v++) {
+            const int k = (int)(gen() % (sets + 1)); // some vertices in no set
+            if (k < sets) {
+                append_set_member(roots[k], lasts[k], v);
+                refs[k].insert(v);
+            }
+        }
+        std::vector<SetNode> appended;
+        for (int k = 0; k < sets; k++) {
+            finish_appended_set(lasts[k]);
+            expect_set_is(roots[k], refs[k]);
+        }
+        for (std::int32_t v = 0; v < (std::int32_t)n; v++) {
+            appended.push_back(setNodes[v]);
+        }
+        const std::vector<std::int32_t> appended_roots = roots;
+        std::vector<std::int32_t> inserted_roots(sets, emptySet);
+        for (int k = 0; k < sets; k++) {
+            std::vector<std::int32_t> order(refs[k].begin(), refs[k].end());
+            std::shuffle(order.begin(), order.end(), gen);
+            for (std::int32_t v : order) {
+                erase_set_member(roots[k], v);
+            }
+            EXPECT_EQ(roots[k], emptySet);
+            for (std::int32_t v : order) {
+                insert_set_member(inserted_roots[k], v);
+            }
+        }
+        for (int k = 0; k < sets; k++) {
+            EXPECT_EQ(inserted_roots[k], appended_roots[k]);
+            for (std::int32_t v : refs[k]) {
+                EXPECT_EQ(setNodes[v].left, appended[(size_t)v].left) << "node " << v;
+                EXPECT_EQ(setNodes[v].right, appended[(size_t)v].right) << "node " << v;
+                EXPECT_EQ(setNodes[v].size, appended[(size_t)v].size) << "node " << v;
+            }
+        }
+        free_member_sets();
+    }
+}
+
 } // namespace
