@@ -1,10 +1,7 @@
 // kelvane's allocation and release of the per-vertex state, and its rebuild failure texts.
 #include "kelvane/memory.h"
 
-#include "common/graph.h"
-
 #include "tabu/memory.h"
-#include "tabu/search_parameters.h"
 #include "tabu/state.h"
 
 const char *const initializeVolumeError = "Error sol in initialize()-1\n";
@@ -16,10 +13,4 @@ void allocate_memory() {
 
 void free_memory() {
     free_search_memory();
-}
-
-long long state_memory_bytes() {
-    return nbNodes *
-               (STATE_BYTES_PER_VERTEX + START_PARTITION_BYTES_PER_VERTEX + RUN_BYTES_PER_VERTEX) +
-           (long long)initial_strength() * SAMPLE_BYTES;
 }

@@ -25,7 +25,7 @@ std::string metisPath;
 
 // What --polish calls: the flow polish of src/polish when the program is built with it.
 #if POLISH_AVAILABLE
-const RunPolish POLISH = {nullptr, [] { check_polish_memory(state_memory_bytes()); },
+const RunPolish POLISH = {nullptr, [] { check_polish_memory(search_memory_bytes()); },
                           polish_run_best};
 #else
 const RunPolish POLISH = {POLISH_FLOW_PACKAGE, nullptr, nullptr};

@@ -3,10 +3,7 @@
 
 #include <cstdlib>
 
-#include "common/graph.h"
-
 #include "tabu/memory.h"
-#include "tabu/search_parameters.h"
 #include "tabu/state.h"
 
 #include "morsund/metis_start.h"
@@ -24,10 +21,4 @@ void free_memory() {
     metisFlag = nullptr;
     metisBestSol = 0;
     free_search_memory();
-}
-
-long long state_memory_bytes() {
-    return nbNodes *
-               (STATE_BYTES_PER_VERTEX + START_PARTITION_BYTES_PER_VERTEX + RUN_BYTES_PER_VERTEX) +
-           (long long)initial_strength() * SAMPLE_BYTES;
 }

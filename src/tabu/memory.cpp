@@ -21,9 +21,7 @@ void check_strength_memory() {
     const long long strength = initial_strength();
     const long long needed = strength * SAMPLE_BYTES;
     const long long budget = memory_budget_bytes();
-    const long long per_vertex =
-        STATE_BYTES_PER_VERTEX + START_PARTITION_BYTES_PER_VERTEX + RUN_BYTES_PER_VERTEX;
-    const long long left = budget - graph_memory_bytes() - nbNodes * per_vertex;
+    const long long left = budget - graph_memory_bytes() - nbNodes * SEARCH_BYTES_PER_VERTEX;
     if (needed > left) {
         fprintf(stderr,
                 "Invalid L0: %g gives a perturbation strength of %lld vertices on %lld vertices; "
@@ -45,4 +43,8 @@ void free_search_memory() {
     free_move_journal();
     free_partition_state();
     free_graph();
+}
+
+long long search_memory_bytes() {
+    return nbNodes * SEARCH_BYTES_PER_VERTEX + (long long)initial_strength() * SAMPLE_BYTES;
 }

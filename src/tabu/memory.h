@@ -19,6 +19,11 @@ constexpr long long START_PARTITION_BYTES_PER_VERTEX = 4;
 // mark's membership once it overflows (32-bit).
 constexpr long long RUN_BYTES_PER_VERTEX = 4;
 
+// Everything above but the samples: what the reader and the strength check count per vertex
+// beside the graph.
+constexpr long long SEARCH_BYTES_PER_VERTEX =
+    STATE_BYTES_PER_VERTEX + START_PARTITION_BYTES_PER_VERTEX + RUN_BYTES_PER_VERTEX;
+
 // Per sampled vertex of the ADD exploration: its id, its age and the sort's suffix maximum.
 constexpr long long SAMPLE_BYTES = 3 * 4;
 
@@ -38,3 +43,8 @@ void allocate_search_memory();
 
 // Releases what allocate_search_memory allocated, then the graph; every pointer becomes null.
 void free_search_memory();
+
+// Bytes of the search state beside the graph, at its largest: SEARCH_BYTES_PER_VERTEX for every
+// vertex and the samples of the perturbation strength. What a polish of the run's best must fit
+// beside.
+long long search_memory_bytes();
