@@ -1,0 +1,31 @@
+// The two-way partitions that METIS computes for morsund's starts: METIS_PartGraphKway with the
+// options gpmetis uses for a k-way partition into 2 parts, one seed and one imbalance factor
+// (ufactor) per start. Built only when the METIS library is found (METIS_AVAILABLE).
+#pragma once
+
+#include <cstdint>
+
+// The imbalance factors of the starts, in order and repeating: start k (from 1) uses seed k and
+// METIS_UFACTOR_CYCLE[(k - 1) % METIS_UFACTOR_COUNT]. 30 is gpmetis's default for k-way.
+constexpr int METIS_UFACTOR_COUNT = 8;
+constexpr int METIS_UFACTOR_CYCLE[METIS_UFACTOR_COUNT] = {30, 1, 100, 200, 300, 500, 700, 900};
+
+// The ufactor of start k (from 1).
+int metis_start_ufactor(int k);
+
+// Bytes of METIS's copy of the loaded graph: xadj (n + 1 entries), adjncy (2m) and part (n), each
+// entry a 32- or 64-bit index as METIS was built.
+long long metis_copy_bytes();
+
+// Whether the loaded graph's vertex count and adjacency-entry count fit METIS's index type.
+bool metis_graph_fits_index();
+
+// The reusable copy of the loaded graph in METIS's index type, made by make_metis_graph (call
+// after the graph is read), used by compute_metis_start, released by free_metis_graph.
+void make_metis_graph();
+void free_metis_graph();
+
+// One two-way partition of the loaded graph by METIS with the given seed and ufactor, written to
+// flag (nbNodes entries, 0 or 1 as gpmetis writes them). Returns false when METIS reports an
+// error (flag then unchanged).
+bool compute_metis_start(int seed, int ufactor, std::int32_t *flag);
