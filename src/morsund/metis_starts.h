@@ -29,3 +29,25 @@ void free_metis_graph();
 // flag (nbNodes entries, 0 or 1 as gpmetis writes them). Returns false when METIS reports an
 // error (flag then unchanged).
 bool compute_metis_start(int seed, int ufactor, std::int32_t *flag);
+
+// One start of the list: the file's partition (seed 0, ufactor 0) or a computed one.
+struct MetisStart {
+    int seed;           // 1.. for a computed start; 0 for the file's partition
+    int ufactor;        // the computed start's imbalance factor; 0 for the file's partition
+    std::int64_t value; // objective_value of its counts
+    std::int32_t *flag; // its membership array, nbNodes entries (owned by the list)
+};
+
+// The list made by build_metis_starts, released by free_metis_starts.
+extern MetisStart *metisStarts;
+extern int metisStartCount;
+
+// Builds the list of starts: file_flag's partition first when it is not null, then count
+// computed ones (start k with seed k and metis_start_ufactor(k)), through METIS's copy of the
+// graph (made here, released before returning). A start with a side of volume 0 is left out,
+// with "metis start <seed>: a side of volume 0, skipped" ("metis start file: ..." for the file)
+// on stderr. The rest are sorted by value, ties kept in their order (the file first, then by
+// seed). An error of METIS ends the process with one line on stderr, status 255. Returns
+// metisStartCount, which may be 0.
+int build_metis_starts(const std::int32_t *file_flag, int count);
+void free_metis_starts();

@@ -2,6 +2,7 @@
 // partition (gpmetis -seed=S GRAPH 2) byte for byte; every start of the cycle gives
 // each vertex a side, and again the same one; the ufactor cycle; the index and memory
 // figures of METIS's copy.
+#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <metis.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "common/bipartition.h"
+#include "common/defs.h"
 #include "common/graph.h"
 
 #include "morsund/memory.h"
@@ -45,6 +47,7 @@ std::string part_text(const std::vector<std::int32_t> &flag) {
 class MetisStarts : public ::testing::Test {
   protected:
     void TearDown() override {
+        free_metis_starts();
         free_metis_graph();
         free_memory();
     }
@@ -108,6 +111,86 @@ TEST_F(MetisStarts, TheCopyCountsXadjAdjncyAndPartInMetisIndexWidth) {
     load_graph_text(TWO_TRIANGLES); // 6 vertices, 14 adjacency entries
     EXPECT_EQ(metis_copy_bytes(), (long long)sizeof(idx_t) * (7 + 14 + 6));
     EXPECT_TRUE(metis_graph_fits_index());
+}
+
+// The list: the file's partition and K computed starts, sorted by their values (each the
+// objective of its own counts), ties in their order (the file first), a start with an empty side
+// left out with its note.
+TEST_F(MetisStarts, TheListIsSortedByValueWithTheFileFirstOnTiesAndEmptySidesLeftOut) {
+    struct ListCase {
+        const char *name;
+        std::string graph;
+        int count;
+        bool fileIsSeed1; // the file holds start 1's partition (a tie) or puts every vertex in S
+        std::vector<int> skipped;
+    };
+    const std::vector<ListCase> cases = {
+        {"grid 12 x 17, file = start 1", format_metis(build_grid(12, 17)), 9, true, {}},
+        {"preferential attachment 400, file = start 1",
+         format_metis(build_preferential_attachment(400, 3, 11)),
+         8,
+         true,
+         {7}},
+        {"ring of cliques, file with an empty side",
+         format_metis(build_ring_of_cliques(6, 5)),
+         3,
+         false,
+         {0}},
+        {"two triangles, the file's empty side only", TWO_TRIANGLES, 0, false, {0}},
+    };
+    for (const ListCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        load_graph_text(c.graph);
+        std::vector<std::int32_t> file((size_t)nbNodes, 0);
+        if (c.fileIsSeed1) {
+            make_metis_graph();
+            ASSERT_TRUE(compute_metis_start(1, 30, file.data()));
+            free_metis_graph();
+        }
+        testing::internal::CaptureStderr();
+        const int kept = build_metis_starts(file.data(), c.count);
+        const std::string err = testing::internal::GetCapturedStderr();
+        std::string expected_err;
+        for (int seed : c.skipped) {
+            expected_err +=
+                seed == 0 ? std::string("metis start file") : "metis start " + std::to_string(seed);
+            expected_err += ": a side of volume 0, skipped\n";
+        }
+        EXPECT_EQ(err, expected_err);
+        ASSERT_EQ(kept, c.count + 1 - (int)c.skipped.size());
+        ASSERT_EQ(kept, metisStartCount);
+        std::vector<int> seeds;
+        for (int i = 0; i < kept; i++) {
+            const MetisStart &start = metisStarts[i];
+            SCOPED_TRACE("entry " + std::to_string(i) + ", seed " + std::to_string(start.seed));
+            seeds.push_back(start.seed);
+            EXPECT_EQ(start.ufactor, start.seed == 0 ? 0 : metis_start_ufactor(start.seed));
+            const PartitionCounts counts = count_partition(start.flag);
+            EXPECT_EQ(start.value, objective_value(counts.cut, counts.volume[0], counts.volume[1]));
+            std::vector<std::int32_t> again((size_t)nbNodes, -1);
+            if (start.seed == 0) {
+                again = file;
+            } else {
+                make_metis_graph();
+                ASSERT_TRUE(compute_metis_start(start.seed, start.ufactor, again.data()));
+                free_metis_graph();
+            }
+            EXPECT_EQ(std::vector<std::int32_t>(start.flag, start.flag + nbNodes), again);
+            if (i > 0) {
+                const MetisStart &before = metisStarts[i - 1];
+                EXPECT_TRUE(before.value < start.value ||
+                            (before.value == start.value && before.seed < start.seed));
+            }
+        }
+        for (int seed = 0; seed <= c.count; seed++) {
+            const bool skipped =
+                std::find(c.skipped.begin(), c.skipped.end(), seed) != c.skipped.end();
+            EXPECT_EQ(std::count(seeds.begin(), seeds.end(), seed), skipped ? 0 : 1)
+                << "seed " << seed;
+        }
+        free_metis_starts();
+        free_memory();
+    }
 }
 
 } // namespace
