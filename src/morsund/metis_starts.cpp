@@ -40,9 +40,32 @@ long long metis_copy_bytes() {
     return (long long)sizeof(idx_t) * (2 * (long long)nbNodes + 1 + adjacency_entries());
 }
 
-bool metis_graph_fits_index() {
+bool metis_index_fits(long long vertices, long long entries) {
     constexpr long long LIMIT = IDXTYPEWIDTH == 32 ? 0x7fffffffLL : 0x7fffffffffffffffLL;
-    return (long long)nbNodes < LIMIT && adjacency_entries() <= LIMIT;
+    return vertices <= LIMIT && entries <= LIMIT;
+}
+
+bool metis_graph_fits_index() {
+    return metis_index_fits((long long)nbNodes, adjacency_entries());
+}
+
+void check_metis_starts_fit(int count, long long bytes_in_use) {
+    if (!metis_graph_fits_index()) {
+        fprintf(stderr,
+                "metis starts: %lld vertices and %lld adjacency entries are beyond METIS's "
+                "%d-bit index\n",
+                (long long)nbNodes, adjacency_entries(), (int)IDXTYPEWIDTH);
+        end_process(-1);
+    }
+    const long long needed = metis_copy_bytes() + ((long long)count + 1) * (long long)nbNodes * 4;
+    const long long left = memory_budget_bytes() - graph_memory_bytes() - bytes_in_use;
+    if (needed > left) {
+        fprintf(stderr,
+                "metis starts: METIS's copy of the graph and %d starts need %lld bytes, more "
+                "than the %lld bytes of memory left\n",
+                count + 1, needed, left < 0 ? 0 : left);
+        end_process(-1);
+    }
 }
 
 void make_metis_graph() {

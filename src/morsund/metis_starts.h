@@ -17,8 +17,15 @@ int metis_start_ufactor(int k);
 // entry a 32- or 64-bit index as METIS was built.
 long long metis_copy_bytes();
 
-// Whether the loaded graph's vertex count and adjacency-entry count fit METIS's index type.
+// Whether a vertex count and an adjacency-entry count fit METIS's index type (IDXTYPEWIDTH bits,
+// signed), and the same for the loaded graph.
+bool metis_index_fits(long long vertices, long long entries);
 bool metis_graph_fits_index();
+
+// Ends the process with one line on stderr and status 255 when the loaded graph does not fit
+// METIS's index type, or when METIS's copy and count + 1 membership arrays of the starts do not
+// fit in the memory budget beside the graph and bytes_in_use; otherwise returns.
+void check_metis_starts_fit(int count, long long bytes_in_use);
 
 // The reusable copy of the loaded graph in METIS's index type, made by make_metis_graph (call
 // after the graph is read), used by compute_metis_start, released by free_metis_graph.

@@ -111,6 +111,28 @@ TEST_F(MetisStarts, TheCopyCountsXadjAdjncyAndPartInMetisIndexWidth) {
     load_graph_text(TWO_TRIANGLES); // 6 vertices, 14 adjacency entries
     EXPECT_EQ(metis_copy_bytes(), (long long)sizeof(idx_t) * (7 + 14 + 6));
     EXPECT_TRUE(metis_graph_fits_index());
+    check_metis_starts_fit(3, 0); // fits: returns
+    EXPECT_EXIT(check_metis_starts_fit(3, memory_budget_bytes()), ::testing::ExitedWithCode(255),
+                "^metis starts: METIS's copy of the graph and 4 starts need [0-9]+ bytes, more "
+                "than the 0 bytes of memory left\n$");
+}
+
+TEST(MetisStartsIndex, CountsBeyondTheIndexTypeDoNotFit) {
+    if (IDXTYPEWIDTH != 32) {
+        GTEST_SKIP() << "METIS built with 64-bit indices";
+    }
+    const long long max = 2147483647LL;
+    struct IndexCase {
+        long long vertices;
+        long long entries;
+        bool fits;
+    };
+    const IndexCase cases[] = {
+        {6, 14, true}, {max, max, true}, {max + 1, 14, false}, {6, max + 1, false}};
+    for (const IndexCase &c : cases) {
+        EXPECT_EQ(metis_index_fits(c.vertices, c.entries), c.fits)
+            << c.vertices << " vertices, " << c.entries << " entries";
+    }
 }
 
 // The list: the file's partition and K computed starts, sorted by their values (each the
