@@ -1,7 +1,7 @@
 // The starts computed by METIS: with ufactor 30 and seed S a start is gpmetis's own two-way
-// partition (gpmetis -seed=S GRAPH 2) byte for byte; every start of the cycle gives
-// each vertex a side, and again the same one; the ufactor cycle; the index and memory
-// figures of METIS's copy.
+// partition (gpmetis -seed=S GRAPH 2) byte for byte, and start k gpmetis -seed=k -ufactor=U; every
+// start of the cycle gives each vertex a side, and again the same one; the ufactor cycle; the index
+// and memory figures of METIS's copy.
 #include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -70,6 +70,34 @@ TEST_F(MetisStarts, Ufactor30AndSeedSIsGpmetisWithThatSeed) {
             ASSERT_EQ(metis.status, 0) << metis.out << metis.err;
             std::vector<std::int32_t> flag((size_t)nbNodes, -1);
             ASSERT_TRUE(compute_metis_start(seed, 30, flag.data()));
+            EXPECT_EQ(part_text(flag), read_file(dir + "/g.graph.part.2"));
+        }
+        free_metis_graph();
+        free_memory();
+    }
+}
+
+// Every start of the cycle is gpmetis's partition with the same seed and -ufactor.
+TEST_F(MetisStarts, StartKIsGpmetisWithSeedKAndTheCycleUfactor) {
+    if (run_program("/bin/sh", {"-c", "command -v gpmetis"}, make_temp_dir()).status != 0) {
+        GTEST_SKIP() << "no gpmetis";
+    }
+    for (const GraphCase &c : graph_cases()) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = make_temp_dir();
+        write_file(dir + "/g.graph", c.text);
+        load_graph_path(dir + "/g.graph");
+        make_metis_graph();
+        for (int k = 1; k <= METIS_UFACTOR_COUNT; k++) {
+            SCOPED_TRACE("start " + std::to_string(k));
+            RunResult metis =
+                run_program("/bin/sh",
+                            {"-c", "gpmetis -seed=" + std::to_string(k) + " -ufactor=" +
+                                       std::to_string(metis_start_ufactor(k)) + " g.graph 2"},
+                            dir);
+            ASSERT_EQ(metis.status, 0) << metis.out << metis.err;
+            std::vector<std::int32_t> flag((size_t)nbNodes, -1);
+            ASSERT_TRUE(compute_metis_start(k, metis_start_ufactor(k), flag.data()));
             EXPECT_EQ(part_text(flag), read_file(dir + "/g.graph.part.2"));
         }
         free_metis_graph();
