@@ -18,6 +18,7 @@
 #include "common/graph.h"
 
 #include "tabu/plain_tabu.h"
+#include "tabu/search_fixture.h"
 #include "tabu/state.h"
 #include "tabu/tabu.h"
 
@@ -114,21 +115,9 @@ TEST(GreedySampling, SamplesDrawnAheadEqualThePlainLoop) {
 // sizeVS positions of setVS with replacement and taking a best sample while it lowers the value.
 
 // The rule test searches under the bounded scripted clock, with a far time limit.
-class GreedyRules : public ::testing::Test {
+class GreedyRules : public SearchTest {
   protected:
-    void SetUp() override {
-        use_scripted_clock(1000000); // 1 ms per reading
-        runTime = 1000;
-        alfa = 3;
-        D = 20;
-        T = 1000;
-        L0 = 0.1;
-        P0 = 0.8;
-    }
-    void TearDown() override {
-        free_memory();
-        runClockReader = clock_gettime;
-    }
+    GreedyRules() : SearchTest({3, 20, 1000, 0.1, 0.8}) {}
 };
 
 struct GreedyOutcome {
@@ -244,21 +233,9 @@ TEST_F(GreedyRules, GreedyConstructionTakesABestSampleWhileItLowersTheValue) {
 // kelvane's runs: the greedy start and whole runs (reproducible from seed and clock; no worse
 // than their start).
 
-class KelvaneRun : public ::testing::Test {
+class KelvaneRun : public SearchTest {
   protected:
-    void SetUp() override {
-        use_scripted_clock(1000000); // 1 ms per reading: the time limit is far
-        runTime = 1000;
-        alfa = 100;
-        D = 1000;
-        T = 1000;
-        L0 = 0.1;
-        P0 = 0.8;
-    }
-    void TearDown() override {
-        free_memory();
-        runClockReader = clock_gettime;
-    }
+    KelvaneRun() : SearchTest({100, 1000, 1000, 0.1, 0.8}) {}
 };
 
 TEST_F(KelvaneRun, GreedyStartPrintsOneLinePerConstruction) {

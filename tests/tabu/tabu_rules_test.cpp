@@ -17,6 +17,7 @@
 #include "common/graph.h"
 
 #include "tabu/plain_tabu.h"
+#include "tabu/search_fixture.h"
 #include "tabu/state.h"
 #include "tabu/tabu.h"
 
@@ -41,21 +42,9 @@ RunBest offered(std::int64_t best, const Members &members, const RunBest &before
     return {before.best, before.members, before.w + 1};
 }
 
-class TabuRules : public ::testing::Test {
+class TabuRules : public SearchTest {
   protected:
-    void SetUp() override {
-        use_scripted_clock(1000000); // 1 ms per reading: the time limit is far
-        runTime = 1000;
-        alfa = 3;
-        D = 20;
-        T = 1000;
-        L0 = 0.1;
-        P0 = 0.8;
-    }
-    void TearDown() override {
-        free_memory();
-        runClockReader = clock_gettime;
-    }
+    TabuRules() : SearchTest({3, 20, 1000, 0.1, 0.8}) {}
     // Makes m the current solution with its true objective, as between two components, and
     // takes a fresh startTime (the time limit is far).
     void start_from(const Members &m) {

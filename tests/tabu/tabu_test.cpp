@@ -7,6 +7,7 @@
 #include "common/clock.h"
 #include "common/graph.h"
 
+#include "tabu/search_fixture.h"
 #include "tabu/state.h"
 #include "tabu/tabu.h"
 
@@ -102,21 +103,9 @@ TEST(QuickSort, SameOrderAsTheRecursivePartitionSort) {
     EXPECT_EQ(nod[199999], 199999);
 }
 
-class Engine : public ::testing::Test {
+class Engine : public SearchTest {
   protected:
-    void SetUp() override {
-        use_scripted_clock(1000000); // 1 ms per reading: the time limit is far
-        runTime = 1000;
-        alfa = 100;
-        D = 1000;
-        T = 1000;
-        L0 = 0.1;
-        P0 = 0.8;
-    }
-    void TearDown() override {
-        free_memory();
-        runClockReader = clock_gettime;
-    }
+    Engine() : SearchTest({100, 1000, 1000, 0.1, 0.8}) {}
     // Makes m the current solution with its true objective, as between two components.
     void start_from(const std::vector<std::int32_t> &m) {
         for (size_t i = 0; i < m.size(); i++) {
