@@ -101,10 +101,20 @@ int run_experiment(const ExperimentSetup &e) {
         open_output(chosen_partition, partitionPath);
     }
     const std::string partitionDir = std::string("./partitions/") + data_set;
-    const bool keep_partition = is_directory(partitionDir);
+    const std::string keptPath = partitionDir + "/" + instance_name + ".part";
+    bool keep_partition = is_directory(partitionDir);
+    // A kept partition that names a file already written is written once: as the --partition
+    // file (the same bipartition), or not at all over the statistics file.
+    if (keep_partition && partitionPath != nullptr && names_same_file(chosen_partition, keptPath)) {
+        keep_partition = false;
+    } else if (keep_partition && names_same_file(statistic, keptPath)) {
+        fprintf(stderr, "%s not written: it names the statistics file %s\n", keptPath.c_str(),
+                statisticPath.c_str());
+        keep_partition = false;
+    }
     OutputFile kept_partition;
     if (keep_partition) {
-        open_output(kept_partition, partitionDir + "/" + instance_name + ".part");
+        open_output(kept_partition, keptPath);
     }
     const int trace_fd = tracePath != nullptr ? open_append(tracePath) : -1;
     const int record_fd = recordPath != nullptr ? open_append(recordPath) : -1;

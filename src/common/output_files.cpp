@@ -231,6 +231,27 @@ void open_output(OutputFile &out, const std::string &target) {
     }
 }
 
+bool names_same_file(const OutputFile &out, const std::string &path) {
+    std::string resolved;
+    if (!resolve_links(path, resolved)) {
+        return false;
+    }
+    struct stat a, b;
+    if (stat(resolved.c_str(), &a) == 0 && stat(out.resolved.c_str(), &b) == 0) {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    }
+    // absent: the same name in the same directory
+    auto canonical = [](const std::string &file) {
+        char *directory = realpath(directory_of(file).c_str(), nullptr);
+        const std::string name =
+            (directory != nullptr ? std::string(directory) : directory_of(file)) + "/" +
+            base_of(file);
+        free(directory);
+        return name;
+    };
+    return canonical(resolved) == canonical(out.resolved);
+}
+
 bool written_in_place(const OutputFile &out) {
     return out.temporary.empty();
 }

@@ -80,6 +80,7 @@ struct FaultCase {
     std::string err;            // standard error, a regular expression
     unsigned changed = NOTHING; // the outputs changed
     std::string lockHeld = "";  // a file this test locks until the statistics are replaced
+    std::vector<std::string> options = {}; // added to the command line
 };
 
 const std::string ANY = "[\\s\\S]*";
@@ -326,6 +327,24 @@ std::vector<FaultCase> fault_cases() {
                      .status = 1,
                      .out = "Open failed for output ./finalResult.xlsx\n",
                      .err = ""});
+    // two outputs that name one file: written once, with no temporary file of one lost to the
+    // other's
+    cases.push_back({.name = "the --partition file is the kept partition",
+                     .out = SUMMARY,
+                     .err = "",
+                     .changed = EVERYTHING,
+                     .options = {"--partition=partitions/ds/g.graph.part"}});
+    cases.push_back({.name = "the kept partition a link to the statistics file",
+                     .prepare =
+                         [](const std::string &dir) {
+                             fs::remove(dir + "/" + PARTITION);
+                             fs::create_symlink("../../statistics/ds/g.graph.statistic",
+                                                dir + "/" + PARTITION);
+                         },
+                     .out = SUMMARY,
+                     .err = "./partitions/ds/g.graph.part not written: it names the statistics "
+                            "file ./statistics/ds/g.graph.statistic\n",
+                     .changed = STATISTICS | APPENDED});
     // a lock that another experiment holds a while is waited for
     cases.push_back({.name = "the result file locked a while by another experiment",
                      .out = SUMMARY,
@@ -389,6 +408,7 @@ void check_fault_case(const std::string &program, const FaultCase &c) {
     for (const char *option : {"--seed=1", "--trace=trace.tsv", "--record=record.jsonl"}) {
         args.push_back(option);
     }
+    args.insert(args.end(), c.options.begin(), c.options.end());
     const std::function<void()> in_child = c.inChild;
     StartedProgram started =
         start_program(program_path(program), args, dir, {}, [in_child] { reset_child(in_child); });
