@@ -51,5 +51,7 @@ struct ExperimentSetup {
 // exists, there as "<instanceName>.part" unless that file already holds a bipartition of this graph
 // with a lower conductance. The trace, the record and the line appended to ./finalResult.xlsx are
 // the last outputs written, in this order and all or nothing: an exit with status 1 leaves no line
-// of this experiment in any of them. Returns 0.
+// of this experiment in any of them. Every output is opened or checked before the graph is read.
+// A write to standard output that failed ends the process with status 3 once every file is
+// committed (check_standard_output). Returns 0.
 int run_experiment(const ExperimentSetup &e);
