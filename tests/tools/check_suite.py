@@ -105,6 +105,96 @@ def check_summary(run_dir, manifest, rows):
         check(abs(float(s["best"]) - overall / 1e10) < 1e-9, f"summary.csv {s['graph']} best")
 
 
+def check_plots(run_dir, manifest, rows):
+    """The plots from the data behind them (plots/plots.json): per graph path one values, one
+    anytime and one time-to-target plot holding exactly that graph's experiments, with their
+    run values, labels that tell experiments of one program apart, morsund's curves shifted by
+    its gpmetis time, the target and the runs that reached it as results.csv gives them; the
+    performance profile's ratios recomputed from results.csv; each PNG file present."""
+    with open(os.path.join(run_dir, "plots", "plots.json")) as handle:
+        data = json.load(handle)
+    gap = data["targetGap"]
+    plots = data["plots"]
+    suite_dir = os.path.dirname(manifest["suite"])
+    experiments = {e["dir"]: e for e in manifest["experiments"]}
+    graph_of = {name: os.path.relpath(e["instance"], suite_dir) for name, e in experiments.items()}
+    rows_of = {}
+    for row in rows:
+        rows_of.setdefault(row["experiment"], []).append(row)
+    graphs = sorted(set(graph_of.values()))
+    files = [p["file"] for p in plots]
+    check(len(set(files)) == len(files), f"two plots share a file name: {files}")
+    for plot in plots:
+        path = os.path.join(run_dir, "plots", plot["file"])
+        try:
+            with open(path, "rb") as handle:
+                png = handle.read()
+        except OSError:
+            failures.append(f"{path} missing")
+            continue
+        check(png.startswith(PNG_SIGNATURE) and len(png) > 1000, f"{path}: not a PNG file")
+    for graph in graphs:
+        mine = [name for name in experiments if graph_of[name] == graph]
+        for kind in ("values", "anytime", "ttt"):
+            found = [p for p in plots if p["kind"] == kind and p.get("graph") == graph]
+            check(len(found) == 1, f"{len(found)} {kind} plots of {graph}")
+            if not found:
+                continue
+            series = found[0]["series"]
+            check([s["experiment"] for s in series] == mine,
+                  f"{kind} plot of {graph}: {[s['experiment'] for s in series]}, expected {mine}")
+            labels = [s["label"] for s in series]
+            check(len(set(labels)) == len(labels), f"{kind} plot of {graph}: labels {labels}")
+            for s in series:
+                runs = rows_of[s["experiment"]]
+                conductances = [float(r["conductance"]) for r in runs]
+                check(s["label"].split()[0] == runs[0]["program"], f"label {s['label']}")
+                if kind == "values":
+                    check(s["values"] == conductances, f"values of {s['experiment']}: "
+                          f"{s['values']}, results.csv {conductances}")
+                if kind == "anytime":
+                    offset = float(runs[0]["metis.seconds"] or 0)
+                    check(s["offset"] == offset, f"{s['experiment']}: offset {s['offset']}")
+                    check([curve[-1][1] for curve in s["runs"]] == conductances,
+                          f"{s['experiment']}: the curves end on {s['runs']}")
+                if kind == "ttt":
+                    best = min(float(r["conductance"]) for name in mine for r in rows_of[name])
+                    target = best * (1 + gap)
+                    check(abs(found[0]["target"] - target) < 1e-15, f"ttt target of {graph}")
+                    reached = [r for r in runs if float(r["conductance"]) <= target]
+                    check(s["runs"] == len(runs) and len(s["hits"]) == len(reached),
+                          f"{s['experiment']}: {len(s['hits'])} of {s['runs']} runs reached "
+                          f"{target}, results.csv: {len(reached)} of {len(runs)}")
+                    # each run's first trace line at or below the target, after gpmetis's time
+                    offset = float(runs[0]["metis.seconds"] or 0)
+                    first = {}
+                    with open(os.path.join(run_dir, s["experiment"], "trace.tsv")) as handle:
+                        for line in handle:
+                            run, _, seconds, value = line.split("\t")
+                            if float(value) <= target and run not in first:
+                                first[run] = float(seconds) + offset
+                    check(s["hits"] == sorted(first.values()),
+                          f"{s['experiment']}: hits {s['hits']}, the traces give "
+                          f"{sorted(first.values())}")
+    profile = [p for p in plots if p["kind"] == "profile"]
+    check(len(profile) == 1, f"{len(profile)} performance profiles")
+    if profile:
+        bests = {}
+        for row in rows:
+            per_program = bests.setdefault(graph_of[row["experiment"]], {})
+            value = int(row["value"])
+            per_program[row["program"]] = min(value, per_program.get(row["program"], value))
+        check(sorted(profile[0]["graphs"]) == graphs, f"profile graphs {profile[0]['graphs']}")
+        for s in profile[0]["series"]:
+            for graph, ratio in zip(profile[0]["graphs"], s["ratios"]):
+                best = min(bests[graph].values())
+                value = bests[graph].get(s["label"])
+                expected = (None if value is None or (best == 0 and value != 0)
+                            else 1.0 if best == 0 else value / best)
+                check(ratio == expected, f"profile {s['label']} on {graph}: {ratio}, expected "
+                      f"{expected}")
+
+
 def main():
     run_dir = sys.argv[1]
     with open(os.path.join(run_dir, "suite.json")) as handle:
@@ -170,18 +260,7 @@ def main():
     check_summary(run_dir, manifest, rows)
 
     if "--plots" in sys.argv[2:]:
-        instances = sorted({os.path.basename(e["instance"]) for e in experiments})
-        for instance in instances:
-            for kind in ("values", "anytime"):
-                path = os.path.join(run_dir, "plots", f"{kind}-{instance}.png")
-                try:
-                    with open(path, "rb") as handle:
-                        data = handle.read()
-                except OSError:
-                    failures.append(f"{path} missing")
-                    continue
-                check(data.startswith(PNG_SIGNATURE), f"{path}: not a PNG file")
-                check(len(data) > 10000, f"{path}: only {len(data)} bytes")
+        check_plots(run_dir, manifest, rows)
     for message in failures:
         print("FAIL:", message)
     print(f"check_suite: {len(experiments)} experiments, {len(expected_rows)} runs, "

@@ -28,6 +28,8 @@ mkdir graphs
 mkdir ga gb   # two different graphs named x.graph
 "$source/scripts/make_graph.sh" 5 4 > ga/x.graph
 "$source/scripts/make_graph.sh" 3 7 > gb/x.graph
+# two 4-cliques apart: conductance 0, where the performance profile counts only who reaches 0
+printf '8 12\n2 3 4\n1 3 4\n1 2 4\n1 2 3\n6 7 8\n5 7 8\n5 6 8\n5 6 7\n' > graphs/apart.graph
 cat > tiny.suite <<'SUITE'
 # tiny experiments; the seeds of experiment k start at 4000 + 3 k
 seed=4000
@@ -42,6 +44,8 @@ kelvane ga/x.graph runTime=0
 gpmetis ga/x.graph
 mollan  gb/x.graph runTime=0
 gpmetis gb/x.graph -ptype=rb
+mollan  graphs/apart.graph runTime=0
+gpmetis graphs/apart.graph
 SUITE
 
 echo "== suite run (GNU parallel, -j 2)"
@@ -57,6 +61,32 @@ fail() {
     echo "FAIL: $*"
     status=1
 }
+
+echo "== plot labels: the program, and what differs between experiments of one program"
+/usr/bin/python3 - tiny.runs/plots/plots.json <<'PY' || fail "plot labels"
+import json, sys
+plots = json.load(open(sys.argv[1]))["plots"]
+labels = {p["graph"]: [s["label"] for s in p["series"]] for p in plots if p["kind"] == "values"}
+expected = {
+    "graphs/ring4x6.graph": ["kelvane", "morsund", "gpmetis nbRepeat=2 -ufactor=30",
+                             "gpmetis nbRepeat=3 -ufactor=200"],
+    "graphs/ring3x5.graph": ["mollan", "kelvane"],
+    "ga/x.graph": ["kelvane", "gpmetis"],
+    "gb/x.graph": ["mollan", "gpmetis"],
+    "graphs/apart.graph": ["mollan", "gpmetis"],
+}
+if labels != expected:
+    print(labels)
+    sys.exit(1)
+PY
+
+echo "== suite plot --target-gap=3: a target that runs reach before their best"
+"$suite" plot --target-gap=3 tiny.suite > /dev/null
+grep -q '"targetGap": 3.0' tiny.runs/plots/plots.json || fail "--target-gap=3 not used"
+/usr/bin/python3 "$source/tests/tools/check_suite.py" tiny.runs --plots || fail "plots with gap 3"
+code=0
+"$suite" plot --target-gap=-1 tiny.suite 2> gap.txt || code=$?
+[ "$code" = 2 ] && grep -q "target-gap=-1: the gap is a number, 0 or more" gap.txt || fail "gap -1: $(cat gap.txt)"
 
 echo "== suite --version: the project's version"
 version=$(sed -n 's/^project([^ ]* VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
