@@ -174,6 +174,23 @@ PATH="$work/fakebin:$PATH" "$suite" run --bin="$build" nometis.suite 2> nometis.
 grep -q "gpmetis failed on .*ring3x5.graph (status 3" nometis.txt || fail "gpmetis: $(cat nometis.txt)"
 [ ! -e nometis.runs ] || fail "a half-prepared nometis.runs was left behind"
 
+echo "== a gpmetis run whose partition leaves a side empty fails its experiment, naming the run"
+mkdir emptyside
+cat > emptyside/gpmetis <<'SH'
+#!/bin/sh
+# writes side 0 for every vertex of the graph (the last argument but one)
+eval graph=\${$(($# - 1))}
+yes 0 | head -n "$(head -n 1 "$graph" | cut -d ' ' -f 1)" > "$graph.part.2"
+SH
+chmod +x emptyside/gpmetis
+printf 'nbRepeat=2\ngpmetis graphs/ring3x5.graph\n' > emptyside.suite
+if PATH="$work/emptyside:$PATH" "$suite" run --bin="$build" emptyside.suite 2> emptyside.txt; then
+    fail "a gpmetis experiment with an empty side exited 0"
+fi
+grep -q "000-gpmetis-ring3x5.graph: exit status 2: suite: conductance-eval rejected the partition of .*ring3x5.graph (run 0, seed 1): .*volume 0" emptyside.txt ||
+    fail "empty side: $(cat emptyside.txt)"
+[ ! -e emptyside.runs/000-gpmetis-ring3x5.graph/record.jsonl ] || fail "a record of a failed gpmetis experiment"
+
 echo "== a failing experiment is named, with its exit status and message"
 printf '3 2\n2\n1 2\n\n' > graphs/loop.graph
 printf 'mollan graphs/ring3x5.graph runTime=0 nbRepeat=1\nmollan graphs/loop.graph runTime=0 nbRepeat=1\nmollan graphs/ring4x6.graph runTime=0 nbRepeat=2\n' > failing.suite
