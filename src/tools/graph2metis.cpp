@@ -390,7 +390,8 @@ struct MetisVerdict {
 // Reads text[0 .. size) with the programs' graph reader (64-bit ids, as kelvane and morsund).
 // The reader ends its process on a rejection and prints its progress lines, so it reads in a
 // child process whose console goes to /dev/null; the verdict comes back through a shared page.
-// A child that cannot be started ends the process with a line saying how to skip the check.
+// A child that cannot be started or that ends by a signal ends the process with a line saying
+// how to skip the check.
 MetisVerdict read_as_metis(const char *text, long long size) {
     void *page = mmap(nullptr, sizeof(MetisVerdict), PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -424,6 +425,14 @@ MetisVerdict read_as_metis(const char *text, long long size) {
         verdict = *shared;
     }
     munmap(page, sizeof(MetisVerdict));
+    if (WIFSIGNALED(status)) {
+        // no verdict (the memory of a huge graph, say): the input is not taken as an edge list
+        fatal_input(inputName, 0,
+                    "cannot check whether the input is a METIS graph already (the check ended "
+                    "by signal %d, %s): give --from=edges to read it as an edge list without "
+                    "the check",
+                    WTERMSIG(status), strsignal(WTERMSIG(status)));
+    }
     return verdict;
 }
 
