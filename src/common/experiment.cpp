@@ -23,6 +23,7 @@
 #include "common/summary.h"
 
 std::int32_t nbRepeat = 0;
+std::int32_t runIndex = 0;
 
 namespace {
 
@@ -133,6 +134,7 @@ int run_experiment(const ExperimentSetup &e) {
         }
         seed_random((unsigned int)seed);
         set_trace_run(i);
+        runIndex = i;
         e.run();
         if (polishOption) {
             const std::int64_t search_sol = globalBestSol;
@@ -202,7 +204,8 @@ int run_experiment(const ExperimentSetup &e) {
                            &stats,
                            e.metisPath,
                            metis_sol,
-                           partitionPath != nullptr && have_partition ? partitionPath : nullptr};
+                           partitionPath != nullptr && have_partition ? partitionPath : nullptr,
+                           e.metisStarts};
         appended[count++] = {recordPath, record_fd, record_line(data)};
     }
     appended[count++] = {finalResultPath, open_append(finalResultPath),

@@ -8,6 +8,7 @@
 #include "common/record.h"
 
 extern std::int32_t nbRepeat; // number of runs of the experiment
+extern std::int32_t runIndex; // the run in progress, from 0 (as in the statistics file)
 
 // The flow polish of each run's best under --polish. common_core knows nothing of how a
 // bipartition is polished (src/polish links common_core, not the other way round): a program's
@@ -37,12 +38,16 @@ struct ExperimentSetup {
     const char *metisPath;                         // morsund only, else null
     std::vector<RecordedParameter> parameters;     // in command-line order
     const RunPolish *polish = nullptr;             // what --polish calls (null: refused)
+    // morsund under --metis-starts, else null: the starts of the runs, filled by readInputs, for
+    // the record
+    const RecordedStarts *metisStarts = nullptr;
 };
 
 // Runs one experiment: opens "./statistics/<dataSet>/<instanceName>.statistic" (a temporary
 // file beside it, renamed over it when complete) and the outputs of the options (options.h),
 // calls readInputs with "./instances/<dataSet>/<instanceName>", performs nbRepeat runs of run(),
-// each seeded with the current second or from --seed, and writes the reports. metisSol is null
+// each seeded with the current second or from --seed and with runIndex set, and writes the
+// reports. metisSol is null
 // except in morsund, whose summary adds the objective of the METIS partition and the improvement
 // on it. Under --polish each run's best is polished after its search (RunPolish) and the run's
 // result, in every report and partition file, is the polished one. The best bipartition (of the
