@@ -28,8 +28,10 @@ const char *const USAGE =
 
 // read by the input callbacks below, which can capture nothing
 std::string metisPath;
+#if METIS_AVAILABLE
 bool readMetisFile = true; // false for the metisName "-" under --metis-starts
 RecordedStarts recordedStarts;
+#endif
 
 // What --polish calls: the flow polish of src/polish when the program is built with it. The
 // kept starts of --metis-starts stay beside the state during the runs.
