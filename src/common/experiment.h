@@ -47,14 +47,14 @@ struct ExperimentSetup {
 // file beside it, renamed over it when complete) and the outputs of the options (options.h),
 // calls readInputs with "./instances/<dataSet>/<instanceName>", performs nbRepeat runs of run(),
 // each seeded with the current second or from --seed and with runIndex set, and writes the
-// reports. metisSol is null
-// except in morsund, whose summary adds the objective of the METIS partition and the improvement
-// on it. Under --polish each run's best is polished after its search (RunPolish) and the run's
-// result, in every report and partition file, is the polished one. The best bipartition (of the
-// first run that reached the experiment's best, if that best is below conductance 1) is written,
-// one line of 0 or 1 per vertex, to the --partition file and, when "./partitions/<dataSet>/"
-// exists, there as "<instanceName>.part" unless that file already holds a bipartition of this graph
-// with a lower conductance. The trace, the record and the line appended to ./finalResult.xlsx are
-// the last outputs written, in this order and all or nothing: an exit with status 1 leaves no line
-// of this experiment in any of them. Returns 0.
+// reports. metisSol is null except in morsund, whose summary adds the objective of the METIS
+// partition (under --metis-starts of the best start) and the improvement on it. Under --polish each
+// run's best is polished after its search (RunPolish) and the run's result, in every report and
+// partition file, is the polished one. The best bipartition (of the first run that reached the
+// experiment's best, if that best is below conductance 1) is written, one line of 0 or 1 per
+// vertex, to the --partition file and, when "./partitions/<dataSet>/" exists, there as
+// "<instanceName>.part" unless that file already holds a bipartition of this graph with a lower
+// conductance. The trace, the record and the line appended to ./finalResult.xlsx are the last
+// outputs written, in this order and all or nothing: an exit with status 1 leaves no line of this
+// experiment in any of them. Returns 0.
 int run_experiment(const ExperimentSetup &e);
