@@ -27,9 +27,11 @@ struct FlowNetwork {
     std::vector<long long> edgeCapacity;
     std::vector<long long> sourceCapacity, sinkCapacity;
     // compressed rows: node v's arcs are rowStart[v] .. rowStart[v + 1] - 1; arc k goes to
-    // head[k], reverse[k] is the arc back
+    // head[k], reverse[k] is the arc back; residual[k] is arc k's residual capacity (its own
+    // capacity less its flow, plus the flow on its reverse) and reverseResidual[k] that of
+    // reverse[k], kept beside it so that a search toward the sink reads each row in order
     std::vector<std::int32_t> rowStart, head, reverse;
-    std::vector<long long> capacity, flow;
+    std::vector<long long> capacity, residual, reverseResidual;
     std::vector<long long> sinkFlow, excess;
     std::vector<std::int32_t> distance, queue;
     Digraph graph;
@@ -51,7 +53,8 @@ FlowNetwork *allocate_flow_network(std::int64_t max_nodes, std::int64_t max_edge
     network->head.reserve(arcs);
     network->reverse.reserve(arcs);
     network->capacity.reserve(arcs);
-    network->flow.reserve(arcs);
+    network->residual.reserve(arcs);
+    network->reverseResidual.reserve(arcs);
     network->sinkFlow.reserve(nodes);
     network->excess.reserve(nodes);
     network->distance.reserve(nodes);
@@ -117,11 +120,6 @@ void build_rows(FlowNetwork *network) {
     }
 }
 
-long long residual(const FlowNetwork *network, std::int32_t arc) {
-    return network->capacity[(size_t)arc] - network->flow[(size_t)arc] +
-           network->flow[(size_t)network->reverse[(size_t)arc]];
-}
-
 // Labels with their distance to the sink, in the residual network, the nodes that can reach it
 // (distance -1 for the others) and lists them in queue by distance. With stop_at_excess, the
 // search ends once every node with excess is labelled (the farther ones are not needed).
@@ -147,7 +145,7 @@ void label_distances(FlowNetwork *network, bool stop_at_excess) {
         for (std::int32_t k = network->rowStart[(size_t)w]; k < network->rowStart[(size_t)w + 1];
              k++) {
             const std::int32_t u = network->head[(size_t)k];
-            if (distance[(size_t)u] < 0 && residual(network, network->reverse[(size_t)k]) > 0) {
+            if (distance[(size_t)u] < 0 && network->reverseResidual[(size_t)k] > 0) {
                 distance[(size_t)u] = distance[(size_t)w] + 1;
                 queue.push_back(u);
                 unlabelled_excess -= network->excess[(size_t)u] > 0 ? 1 : 0;
@@ -164,13 +162,18 @@ constexpr long long ROUND_PROGRESS_DIVISOR = 64;
 // A preflow to start Preflow from: every source arc saturated, then rounds of one sweep each:
 // the nodes that can reach the sink are labelled with their residual distance to it, and from
 // the farthest down each node's excess is pushed to nodes one arc nearer (the sink arc first;
-// on an inner arc, flow on its reverse is cancelled first) as far as the residual capacities
-// take it. Whatever cannot go on stays as excess, so that the flow is always a preflow. The
-// rounds stop when no node with excess can reach the sink, when a round routes less than a
-// small share of the routable excess, or after WARM_START_ROUNDS; Preflow moves what is left.
+// on an inner arc, flow on its reverse is cancelled before its own flow grows) as far as the
+// residual capacities take it. Whatever cannot go on stays as excess, so that the flow is always a
+// preflow. The rounds stop when no node with excess can reach the sink, when a round routes less
+// than a small share of the routable excess, or after WARM_START_ROUNDS; Preflow moves what is
+// left.
 void warm_start_preflow(FlowNetwork *network) {
     const std::int32_t n = network->innerNodes;
-    network->flow.assign(network->head.size(), 0);
+    network->residual.assign(network->capacity.begin(), network->capacity.end());
+    network->reverseResidual.resize(network->head.size());
+    for (size_t k = 0; k < network->head.size(); k++) {
+        network->reverseResidual[k] = network->capacity[(size_t)network->reverse[k]];
+    }
     network->sinkFlow.assign((size_t)n, 0);
     network->excess.assign(network->sourceCapacity.begin(), network->sourceCapacity.end());
     for (int round = 0; round < WARM_START_ROUNDS; round++) {
@@ -203,14 +206,17 @@ void warm_start_preflow(FlowNetwork *network) {
                 if (network->distance[(size_t)w] != nearer) {
                     continue;
                 }
-                long long &back = network->flow[(size_t)network->reverse[(size_t)k]];
-                const long long cancelled = std::min(excess, back);
-                back -= cancelled;
-                const long long pushed = std::min(excess - cancelled, network->capacity[(size_t)k] -
-                                                                          network->flow[(size_t)k]);
-                network->flow[(size_t)k] += pushed;
-                network->excess[(size_t)w] += cancelled + pushed;
-                excess -= cancelled + pushed;
+                const long long pushed = std::min(excess, network->residual[(size_t)k]);
+                if (pushed == 0) {
+                    continue;
+                }
+                const std::int32_t back = network->reverse[(size_t)k];
+                network->residual[(size_t)k] -= pushed;
+                network->reverseResidual[(size_t)k] += pushed;
+                network->residual[(size_t)back] += pushed;
+                network->reverseResidual[(size_t)back] -= pushed;
+                network->excess[(size_t)w] += pushed;
+                excess -= pushed;
             }
             network->excess[(size_t)v] = excess;
         }
@@ -234,8 +240,10 @@ void build_lemon_network(FlowNetwork *network) {
              k++) {
             const Digraph::Arc arc =
                 g.addArc(g.nodeFromId(v), g.nodeFromId(network->head[(size_t)k]));
+            // the net flow from v over the edge, on the arc of its direction
             network->lemonCapacity[arc] = network->capacity[(size_t)k];
-            network->lemonFlow[arc] = network->flow[(size_t)k];
+            network->lemonFlow[arc] =
+                std::max(0LL, network->capacity[(size_t)k] - network->residual[(size_t)k]);
         }
     }
     for (std::int32_t v = 0; v < n; v++) {
@@ -252,13 +260,19 @@ void build_lemon_network(FlowNetwork *network) {
     }
 }
 
-// Copies Preflow's flow on the inner and sink arcs back into the rows.
+// Reads Preflow's flow on the inner and sink arcs back into the rows' residual capacities.
 void read_lemon_flow(FlowNetwork *network, const FlowMap &flow) {
     const Digraph &g = network->graph;
     const std::int32_t n = network->innerNodes;
     const std::int32_t inner_arcs = (std::int32_t)network->head.size();
     for (std::int32_t k = 0; k < inner_arcs; k++) {
-        network->flow[(size_t)k] = flow[g.arcFromId(k)];
+        const std::int32_t back = network->reverse[(size_t)k];
+        network->residual[(size_t)k] =
+            network->capacity[(size_t)k] - flow[g.arcFromId(k)] + flow[g.arcFromId(back)];
+    }
+    for (std::int32_t k = 0; k < inner_arcs; k++) {
+        network->reverseResidual[(size_t)k] =
+            network->residual[(size_t)network->reverse[(size_t)k]];
     }
     std::int32_t arc = inner_arcs;
     for (std::int32_t v = 0; v < n; v++) {
