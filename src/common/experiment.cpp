@@ -70,10 +70,36 @@ void write_partition_unless_better(const std::string &path,
     commit_output(out);
 }
 
+bool is_file(const std::string &path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// The hint of the positional form when its instance name looks like a path to a graph file.
+void hint_graph_path(const char *instance_name, const std::string &instance_path) {
+    if (is_file(instance_name) && !is_file(instance_path)) {
+        fprintf(stderr,
+                "Hint: %s is a file here, but %s is not: to read a graph file where it is, give "
+                "its path as the only argument (see %s --help)\n",
+                instance_name, instance_path.c_str(), programName);
+    }
+}
+
 } // namespace
 
+std::string instance_base_name(const char *path) {
+    std::string name = path;
+    while (name.size() > 1 && name.back() == '/') {
+        name.pop_back();
+    }
+    const size_t slash = name.rfind('/');
+    return slash == std::string::npos || name.size() == 1 ? name : name.substr(slash + 1);
+}
+
 int run_experiment(const ExperimentSetup &e) {
-    const char *instance_name = e.instanceName;
+    const bool path_form = e.graphPath != nullptr;
+    const std::string base_name = path_form ? instance_base_name(e.graphPath) : std::string();
+    const char *instance_name = path_form ? base_name.c_str() : e.instanceName;
     const char *data_set = e.dataSet;
     const std::int64_t *metis_sol = e.metisSol;
     if (polishOption && (e.polish == nullptr || e.polish->missingPackage != nullptr)) {
@@ -81,19 +107,30 @@ int run_experiment(const ExperimentSetup &e) {
                        "and rebuild)",
                        e.polish != nullptr ? e.polish->missingPackage : "the flow library");
     }
-    const std::string instancePath = std::string("./instances/") + data_set + "/" + instance_name;
+    const std::string instancePath =
+        path_form ? std::string(e.graphPath)
+                  : std::string("./instances/") + data_set + "/" + instance_name;
     const std::string statisticPath =
-        std::string("./statistics/") + data_set + "/" + instance_name + ".statistic";
+        path_form ? std::string(statisticsPath != nullptr ? statisticsPath : "")
+                  : std::string("./statistics/") + data_set + "/" + instance_name + ".statistic";
+    const bool write_statistic = !statisticPath.empty();
+    if (!path_form) {
+        hint_graph_path(instance_name, instancePath);
+    }
     // Every output is opened before the graph is read: an unusable directory ends the
     // experiment at once, and each old file stays until its new content is complete.
     OutputFile statistic;
-    open_output(statistic, statisticPath);
+    if (write_statistic) {
+        open_output(statistic, statisticPath);
+    }
     OutputFile chosen_partition;
     if (partitionPath != nullptr) {
         open_output(chosen_partition, partitionPath);
     }
     const int trace_fd = tracePath != nullptr ? open_append(tracePath) : -1;
     const int record_fd = recordPath != nullptr ? open_append(recordPath) : -1;
+    // the positional form opens its result file at the end, when the line is ready
+    const int result_fd = path_form && resultPath != nullptr ? open_append(resultPath) : -1;
     if (tracePath != nullptr) {
         keep_trace();
     }
@@ -115,16 +152,20 @@ int run_experiment(const ExperimentSetup &e) {
         rec_search_sol = checked_alloc<std::int64_t>(nbRepeat, "rec_search_sol");
         rec_polish_time = checked_alloc<double>(nbRepeat, "rec_polish_time");
     }
-    const std::string partitionDir = std::string("./partitions/") + data_set;
-    const bool keep_partition = is_directory(partitionDir);
+    const std::string partitionDir = path_form ? "" : std::string("./partitions/") + data_set;
+    const bool keep_partition = !path_form && is_directory(partitionDir);
     std::int32_t *best_membership = nullptr;
     std::int64_t best_kept = MAX_INT;
     if (keep_partition || partitionPath != nullptr) {
         best_membership = checked_alloc<std::int32_t>(nbNodes, "the best bipartition");
     }
 
-    fprintf(statistic.file, "maximum run time=%d(s), number of repeat=%d\n", runTime, nbRepeat);
-    fprintf(statistic.file, "---------------------------------------------------------\n");
+    // the statistics file's lines, or nowhere when the graph-path form asks for none
+    FILE *statistic_file = write_statistic ? statistic.file : nullptr;
+    if (statistic_file != nullptr) {
+        fprintf(statistic_file, "maximum run time=%d(s), number of repeat=%d\n", runTime, nbRepeat);
+        fprintf(statistic_file, "---------------------------------------------------------\n");
+    }
     for (std::int32_t i = 0; i < nbRepeat; i++) {
         if (seedOption != 0) {
             seed = option_seed(seedOption, i);
@@ -147,8 +188,10 @@ int run_experiment(const ExperimentSetup &e) {
         if (rec_seed != nullptr) {
             rec_seed[i] = (std::uint32_t)seed;
         }
-        fprintf(statistic.file, "%.10lf, %.6lf, %6d\n", (double)globalBestSol / 1e10, globalTime,
-                i);
+        if (statistic_file != nullptr) {
+            fprintf(statistic_file, "%.10lf, %.6lf, %6d\n", (double)globalBestSol / 1e10,
+                    globalTime, i);
+        }
         if (best_membership != nullptr && globalBestSol < best_kept) {
             best_kept = globalBestSol;
             for (std::int64_t v = 0; v < nbNodes; v++) {
@@ -160,11 +203,15 @@ int run_experiment(const ExperimentSetup &e) {
     // experiment is complete.
     hold_termination_signals();
     ExperimentStatistics stats = compute_statistics(rec_sol, rec_time, nbRepeat);
-    fprintf(statistic.file, "---------------------------------------------------------\n");
-    fputs(summary_line(instance_name, stats, metis_sol, SummaryTarget::STATISTICS_FILE).c_str(),
-          statistic.file);
+    if (statistic_file != nullptr) {
+        fprintf(statistic_file, "---------------------------------------------------------\n");
+        fputs(summary_line(instance_name, stats, metis_sol, SummaryTarget::STATISTICS_FILE).c_str(),
+              statistic_file);
+    }
     print_console_summary(instance_name, stats, metis_sol);
-    commit_output(statistic);
+    if (statistic_file != nullptr) {
+        commit_output(statistic);
+    }
 
     // a run's bipartition is kept only below conductance 1 (see run_experiment's header)
     const bool have_partition = best_kept < MAX_INT;
@@ -183,7 +230,7 @@ int run_experiment(const ExperimentSetup &e) {
                                       best_kept);
     }
 
-    const char *finalResultPath = "./finalResult.xlsx";
+    const char *finalResultPath = path_form ? resultPath : "./finalResult.xlsx";
     AppendedOutput appended[3];
     int count = 0;
     if (trace_fd >= 0) {
@@ -205,8 +252,11 @@ int run_experiment(const ExperimentSetup &e) {
                            partitionPath != nullptr && have_partition ? partitionPath : nullptr};
         appended[count++] = {recordPath, record_fd, record_line(data)};
     }
-    appended[count++] = {finalResultPath, open_append(finalResultPath),
-                         summary_line(instance_name, stats, metis_sol, SummaryTarget::RESULT_FILE)};
+    if (finalResultPath != nullptr) {
+        appended[count++] = {
+            finalResultPath, path_form ? result_fd : open_append(finalResultPath),
+            summary_line(instance_name, stats, metis_sol, SummaryTarget::RESULT_FILE)};
+    }
     append_all_or_nothing(appended, count);
 
     free(best_membership);

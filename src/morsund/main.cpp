@@ -1,5 +1,6 @@
 #include <string>
 
+#include "common/arguments.h"
 #include "common/experiment.h"
 #include "common/fatal.h"
 #include "common/options.h"
@@ -23,6 +24,21 @@ const char *const USAGE =
 // read by the input callback below, which can capture nothing
 std::string metisPath;
 
+// The start partition of the graph-path form: the --metis file as given. Without one the
+// command line is rejected with one line and status 255.
+std::string path_form_start_partition() {
+    if (metisOption == nullptr) {
+        fatal_argument("morsund: a graph path needs the start partition of its runs: morsund "
+                       "GRAPH --metis=PART [options] (see morsund --help)");
+    }
+    return metisOption;
+}
+
+void read_inputs(const char *instance_path) {
+    read_graph(instance_path);
+    read_metis(metisPath.c_str());
+}
+
 // What --polish calls: the flow polish of src/polish when the program is built with it.
 #if POLISH_AVAILABLE
 const RunPolish POLISH = {nullptr, [] { check_polish_memory(search_memory_bytes()); },
@@ -42,24 +58,29 @@ int main(int argc, char **argv) {
                     "  dataSet       the data set directory\n") +
         search_parameter_help();
     const ProgramDescription morsund = {
-        "morsund", USAGE,
+        "morsund",
+        USAGE,
         "Searches for a bipartition of minimum conductance, starting every run from a two-way\n"
         "partition computed beforehand by gpmetis: tabu search over the boundary alternates with\n"
         "perturbations until the run's time is up. Also reports the improvement on that "
         "partition.",
-        parameters.c_str()};
+        parameters.c_str(),
+        &search_parameter_options(),
+        10,
+        "GRAPH --metis=PART [options]",
+        true};
     argc = take_options(argc, argv, morsund);
-    if (argc != 11) {
-        fatal_usage(USAGE);
+    if (command_form(argc, morsund) == CommandForm::GRAPH_PATH) {
+        parse_search_parameters(parameter_option_arguments().data());
+        metisPath = path_form_start_partition();
+        run_experiment({nullptr, nullptr, read_inputs, Tavrix, &metisBestSol, metisPath.c_str(),
+                        search_parameter_record(), &POLISH, argv[1]});
+    } else {
+        parse_search_parameters(positional_arguments(argv + 4, search_parameter_options()).data());
+        metisPath = std::string("./metis/") + argv[3] + "/" + argv[2];
+        run_experiment({argv[1], argv[3], read_inputs, Tavrix, &metisBestSol, metisPath.c_str(),
+                        search_parameter_record(), &POLISH});
     }
-    parse_search_parameters(argv + 4);
-    metisPath = std::string("./metis/") + argv[3] + "/" + argv[2];
-    run_experiment({argv[1], argv[3],
-                    [](const char *instance_path) {
-                        read_graph(instance_path);
-                        read_metis(metisPath.c_str());
-                    },
-                    Tavrix, &metisBestSol, metisPath.c_str(), search_parameter_record(), &POLISH});
     free_memory();
     return 0;
 }
