@@ -262,9 +262,9 @@ CommandForm command_form(int argc, const ProgramDescription &program) {
         return CommandForm::POSITIONAL;
     }
     fprintf(stderr,
-            "%s: %d argument%s given, %d expected (or 1, a graph file: %s %s); run '%s --help'\n",
-            program.name, given, given == 1 ? "" : "s", program.positionalCount, program.name,
-            program.pathUsage, program.name);
+            "%s: %d arguments given, %d expected (or 1, a graph file: %s %s); run '%s --help'\n",
+            program.name, given, program.positionalCount, program.name, program.pathUsage,
+            program.name);
     fatal_usage(program.usage);
 }
 
