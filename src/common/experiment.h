@@ -58,13 +58,15 @@ std::string instance_base_name(const char *path);
 // exists, there as "<instanceName>.part" unless that file already holds a bipartition of this graph
 // with a lower conductance. The trace, the record and the line appended to ./finalResult.xlsx are
 // the last outputs written, in this order and all or nothing: an exit with status 1 leaves no line
-// of this experiment in any of them. Returns 0.
+// of this experiment in any of them. Every output is opened or checked before the graph is read.
+// A write to standard output that failed ends the process with status 3 once every file is
+// committed (check_standard_output). Returns 0.
 //
 // The positional form also names on stderr, before any file is opened, an instance name that is
 // a file of the working directory while "./instances/<dataSet>/<instanceName>" is not: a hint at
 // the graph-path form. The graph-path form reads graphPath itself, names the instance by its
 // base name, writes the statistics file and the result line only to --statistics and --result
-// (each when given; the result file is opened with the other appended outputs, before the graph
-// is read) and has no ./partitions/ rule; the record gives its instance as graphPath, the base
-// name and a null data set. Its console output is that of the positional form.
+// (each when given, opened or checked with the other outputs) and has no ./partitions/ rule;
+// the record gives its instance as graphPath, the base name and a null data set. Its console
+// output is that of the positional form.
 int run_experiment(const ExperimentSetup &e);
