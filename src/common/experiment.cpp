@@ -23,6 +23,7 @@
 #include "common/summary.h"
 
 std::int32_t nbRepeat = 0;
+std::int32_t runIndex = 0;
 
 namespace {
 
@@ -198,6 +199,7 @@ int run_experiment(const ExperimentSetup &e) {
         }
         seed_random((unsigned int)seed);
         set_trace_run(i);
+        runIndex = i;
         e.run();
         if (polishOption) {
             const std::int64_t search_sol = globalBestSol;
@@ -274,7 +276,8 @@ int run_experiment(const ExperimentSetup &e) {
                            &stats,
                            e.metisPath,
                            metis_sol,
-                           partitionPath != nullptr && have_partition ? partitionPath : nullptr};
+                           partitionPath != nullptr && have_partition ? partitionPath : nullptr,
+                           e.metisStarts};
         appended.push_back({recordPath, record_fd, record_line(data)});
     }
     if (finalResultPath != nullptr) {

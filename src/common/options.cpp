@@ -15,6 +15,7 @@ const char *statisticsPath = nullptr;
 const char *resultPath = nullptr;
 const char *metisOption = nullptr;
 bool polishOption = false;
+int metisStartsOption = 0;
 const char *programName = "";
 
 const char *project_version() {
@@ -55,8 +56,9 @@ void print_help(const ProgramDescription &program) {
         printf("  %-18s%s: %s; default %s\n", option.c_str(), p.name, p.meaning, p.defaultValue);
     }
     if (program.takesMetis) {
-        printf("  --metis=PART      the start partition of every run (one line of 0 or 1 per "
-               "vertex)\n");
+        printf("  --metis=PART      the start partition of the runs (one line of 0 or 1 per "
+               "vertex);\n"
+               "                    needed unless --metis-starts=K computes the starts\n");
     }
     printf("  --statistics=FILE write the statistics file (run lines and summary) to FILE\n"
            "  --result=FILE     append the summary line to FILE\n\n");
@@ -85,7 +87,15 @@ void print_help(const ProgramDescription &program) {
         "  --partition=FILE  write the best bipartition to FILE (gpmetis format: one line of 0 or\n"
         "                    1 per vertex)\n"
         "  --polish          improve each run's best by max-flow quotient-cut steps after its\n"
-        "                    search (built with the flow library only)\n\n");
+        "                    search (built with the flow library only)\n");
+    if (program.takesMetisStarts) {
+        printf("  --metis-starts=K  start from K more partitions computed by the METIS library\n"
+               "                    (start k: seed k, ufactor from the cycle 30 1 100 200 300 500\n"
+               "                    700 900) beside the file's (none with metisName -, or with\n"
+               "                    a graph path and no --metis); the runs take the starts in\n"
+               "                    turn, lowest conductance first (built with METIS only)\n");
+    }
+    printf("\n");
     printf("Files of the positional form, relative to the working directory:\n"
            "  ./instances/<dataSet>/<instanceName>             the graph (METIS format)\n"
            "  ./statistics/<dataSet>/<instanceName>.statistic  replaced by the experiment\n"
@@ -145,6 +155,16 @@ void take_parameter(int k, const std::string &name, const char *value) {
     givenText[(size_t)k] = value;
 }
 
+// Whether text is a decimal number in 1..METIS_STARTS_MAX; stores it in value.
+bool parse_start_count(const char *text, int &value) {
+    std::uint32_t number = 0;
+    if (!parse_seed(text, number) || number > (std::uint32_t)METIS_STARTS_MAX) {
+        return false;
+    }
+    value = (int)number;
+    return true;
+}
+
 } // namespace
 
 int take_options(int argc, char **argv, const ProgramDescription &program) {
@@ -202,6 +222,19 @@ int take_options(int argc, char **argv, const ProgramDescription &program) {
             take_parameter(parameter, name, value);
             if (pathFormOption.empty()) {
                 pathFormOption = name;
+            }
+            continue;
+        }
+        if (name == "--metis-starts" && program.takesMetisStarts) {
+            if (value == nullptr || *value == '\0') {
+                reject_option("Invalid --metis-starts: a value is required (--metis-starts=K)");
+            }
+            if (metisStartsOption != 0) {
+                reject_option("Invalid --metis-starts: given twice");
+            }
+            if (!parse_start_count(value, metisStartsOption)) {
+                reject_option("Invalid --metis-starts: '" + std::string(value) +
+                              "' is not an integer in 1.." + std::to_string(METIS_STARTS_MAX));
             }
             continue;
         }

@@ -20,6 +20,7 @@ extern const char *statisticsPath; // --statistics=FILE (graph-path form), or nu
 extern const char *resultPath;     // --result=FILE (graph-path form), or null
 extern const char *metisOption;    // --metis=PART (morsund's graph-path form), or null
 extern bool polishOption;          // --polish: each run's best is polished by max-flow steps
+extern int metisStartsOption;      // --metis-starts=K (morsund only): K starts by METIS; 0 if not
 extern const char *programName;    // the program, for --version and the record
 
 // A run parameter as the graph-path form takes it: --option=VALUE, also accepted as
@@ -48,9 +49,13 @@ struct ProgramDescription {
     const char *parameters; // one line per positional parameter: its name and meaning
     const std::vector<ParameterOption> *parameterOptions; // the parameters, in positional order
     int positionalCount;                                  // the arguments of the positional form
-    const char *pathUsage; // the graph-path form after the program name: "GRAPH [options]"
-    bool takesMetis;       // whether --metis=PART is an option (morsund)
+    const char *pathUsage;         // the graph-path form after the program name: "GRAPH [options]"
+    bool takesMetis;               // whether --metis=PART is an option (morsund)
+    bool takesMetisStarts = false; // --metis-starts=K is an option of the program (morsund)
 };
+
+// The largest K of --metis-starts=K.
+constexpr int METIS_STARTS_MAX = 1000000;
 
 // The project version, from the build.
 const char *project_version();
@@ -62,6 +67,7 @@ const char *project_version();
 // over everything else before "--"). An unknown option, a missing, needless or bad value, or an
 // option given twice (a parameter under both of its names included) prints one line naming it
 // on standard error and ends the process with status 255; no file has been opened then.
+// An option of another program (--metis, --metis-starts outside morsund) is an unknown option.
 int take_options(int argc, char **argv, const ProgramDescription &program);
 
 enum class CommandForm { GRAPH_PATH, POSITIONAL };

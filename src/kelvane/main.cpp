@@ -53,8 +53,11 @@ int main(int argc, char **argv) {
     argc = take_options(argc, argv, kelvane);
     if (command_form(argc, kelvane) == CommandForm::GRAPH_PATH) {
         parse_search_parameters(parameter_option_arguments().data());
-        run_experiment({nullptr, nullptr, read_graph, Tavrix, nullptr, nullptr,
-                        search_parameter_record(), &POLISH, argv[1]});
+        ExperimentSetup setup = {
+            nullptr, nullptr, read_graph, Tavrix, nullptr, nullptr, search_parameter_record(),
+            &POLISH};
+        setup.graphPath = argv[1];
+        run_experiment(setup);
     } else {
         parse_search_parameters(positional_arguments(argv + 3, search_parameter_options()).data());
         run_experiment({argv[1], argv[2], read_graph, Tavrix, nullptr, nullptr,

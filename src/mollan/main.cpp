@@ -51,8 +51,11 @@ int main(int argc, char **argv) {
     argc = take_options(argc, argv, mollan);
     if (command_form(argc, mollan) == CommandForm::GRAPH_PATH) {
         parse_run_parameters(parameter_option_arguments().data());
-        run_experiment({nullptr, nullptr, read_graph, Mollan, nullptr, nullptr,
-                        run_parameter_record(), &POLISH, argv[1]});
+        ExperimentSetup setup = {
+            nullptr, nullptr, read_graph, Mollan, nullptr, nullptr, run_parameter_record(),
+            &POLISH};
+        setup.graphPath = argv[1];
+        run_experiment(setup);
     } else {
         parse_run_parameters(positional_arguments(argv + 3, run_parameter_options()).data());
         run_experiment({argv[1], argv[2], read_graph, Mollan, nullptr, nullptr,

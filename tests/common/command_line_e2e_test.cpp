@@ -201,6 +201,53 @@ TEST(CommandLine, BothFormsGiveTheSameRuns) {
     }
 }
 
+#if METIS_AVAILABLE
+TEST(CommandLine, MorsundsComputedStartsNeedNoPartitionFileInEitherForm) {
+    // the starts computed alone (metisName "-", no --metis) and beside the file's partition
+    struct Case {
+        const char *name;
+        std::string metisName;
+        std::vector<std::string> metisOption;
+    } cases[] = {
+        {"computed starts alone", "-", {}},
+        {"beside the file's partition", "g.part", {"--metis=./metis/ds/g.part"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string p_dir = workdir();
+        fs::create_directories(p_dir + "/out");
+        std::vector<std::string> p_args = {
+            "g.graph", c.metisName,        "ds",      "1", "3", "10", "50", "5", "0.1",
+            "0.8",     "--metis-starts=3", "--seed=9"};
+        p_args.insert(p_args.end(), OUTPUTS.begin(), OUTPUTS.end());
+        const Clocked p = run_clocked("morsund", p_args, p_dir);
+        ASSERT_EQ(p.run.status, 0) << p.run.err;
+
+        std::string g_dir = workdir();
+        fs::create_directories(g_dir + "/out");
+        std::vector<std::string> g_args = {"./instances/ds/g.graph",
+                                           "--metis-starts=3",
+                                           "--seed=9",
+                                           "--time=1",
+                                           "--repeats=3",
+                                           "--depth=50",
+                                           "--threshold=5",
+                                           "--strength=0.1",
+                                           "--statistics=out/stats.txt"};
+        g_args.insert(g_args.end(), c.metisOption.begin(), c.metisOption.end());
+        g_args.insert(g_args.end(), OUTPUTS.begin(), OUTPUTS.end());
+        const Clocked g = run_clocked("morsund", g_args, g_dir);
+        expect_same_run(p, g);
+        const Written a = positional_outputs(p_dir);
+        const Written b = path_outputs(g_dir);
+        EXPECT_EQ(a.statistic, b.statistic);
+        EXPECT_EQ(a.partition, b.partition);
+        EXPECT_EQ(a.trace, b.trace);
+        EXPECT_NE(b.record.find("\"metisStarts\":["), std::string::npos) << b.record;
+    }
+}
+#endif
+
 TEST(CommandLine, AGraphPathWritesOnlyWhatIsAskedFor) {
     for (const char *program : programs) {
         SCOPED_TRACE(program);
@@ -439,8 +486,8 @@ TEST(CommandLine, BadCommandLinesGiveTheirMessageAndStatus) {
          {g, "--time=0"},
          255,
          "",
-         "morsund: a graph path needs the start partition of its runs: morsund GRAPH "
-         "--metis=PART [options] (see morsund --help)\n"},
+         "morsund: a graph path needs the start of its runs: --metis=PART (a partition file), "
+         "or --metis-starts=K (see morsund --help)\n"},
         // an integer that does not fit is out of range, not "not an integer"
         {"kelvane",
          {g, "--alfa=99999999999"},
