@@ -1,10 +1,10 @@
 // The minimum cut over LEMON's Preflow (Goldberg-Tarjan push-relabel, highest label, with the
 // gap heuristic), started from a preflow built by rounds of pushes along shortest residual paths
 // toward the sink (warm_start_preflow) and handed to Preflow through its own init(flowMap).
-// Whatever that warm start routes or leaves, Preflow's first phase ends with a maximum preflow;
-// the source side is read from its residual network: every node that cannot reach the sink.
-// That set is the same for every maximum flow of the network (the largest source side of a
-// minimum cut), so the cut does not depend on how the flow was found.
+// Whatever that warm start routes or leaves, Preflow's two phases end with a maximum flow; the
+// source side is read from its residual network: every node that the source reaches. That set is
+// the same for every maximum flow (the smallest source side of a minimum cut), so the cut does
+// not depend on how the flow was found.
 //
 // The network is kept twice, both allocated once per polish and grown when a step needs more:
 // in compressed rows (each inner arc beside its reverse) for the warm start and the residual
@@ -260,7 +260,8 @@ void build_lemon_network(FlowNetwork *network) {
     }
 }
 
-// Reads Preflow's flow on the inner and sink arcs back into the rows' residual capacities.
+// Reads Preflow's flow back into the rows' residual capacities (inner arcs) and the source arcs'
+// residual capacities (into excess, which the warm start no longer needs).
 void read_lemon_flow(FlowNetwork *network, const FlowMap &flow) {
     const Digraph &g = network->graph;
     const std::int32_t n = network->innerNodes;
@@ -270,15 +271,38 @@ void read_lemon_flow(FlowNetwork *network, const FlowMap &flow) {
         network->residual[(size_t)k] =
             network->capacity[(size_t)k] - flow[g.arcFromId(k)] + flow[g.arcFromId(back)];
     }
-    for (std::int32_t k = 0; k < inner_arcs; k++) {
-        network->reverseResidual[(size_t)k] =
-            network->residual[(size_t)network->reverse[(size_t)k]];
-    }
     std::int32_t arc = inner_arcs;
     for (std::int32_t v = 0; v < n; v++) {
-        arc += network->sourceCapacity[(size_t)v] > 0 ? 1 : 0;
-        if (network->sinkCapacity[(size_t)v] > 0) {
-            network->sinkFlow[(size_t)v] = flow[g.arcFromId(arc++)];
+        network->excess[(size_t)v] = 0;
+        if (network->sourceCapacity[(size_t)v] > 0) {
+            network->excess[(size_t)v] =
+                network->sourceCapacity[(size_t)v] - flow[g.arcFromId(arc++)];
+        }
+        arc += network->sinkCapacity[(size_t)v] > 0 ? 1 : 0;
+    }
+}
+
+// Marks in sourceSide the nodes that the source reaches in the residual network of the flow
+// read by read_lemon_flow.
+void mark_source_side(FlowNetwork *network, std::uint8_t *source_side) {
+    const std::int32_t n = network->innerNodes;
+    std::vector<std::int32_t> &queue = network->queue;
+    queue.clear();
+    for (std::int32_t v = 0; v < n; v++) {
+        source_side[v] = network->excess[(size_t)v] > 0 ? 1 : 0;
+        if (source_side[v]) {
+            queue.push_back(v);
+        }
+    }
+    for (size_t h = 0; h < queue.size(); h++) {
+        const std::int32_t v = queue[h];
+        for (std::int32_t k = network->rowStart[(size_t)v]; k < network->rowStart[(size_t)v + 1];
+             k++) {
+            const std::int32_t w = network->head[(size_t)k];
+            if (!source_side[w] && network->residual[(size_t)k] > 0) {
+                source_side[w] = 1;
+                queue.push_back(w);
+            }
         }
     }
 }
@@ -298,13 +322,11 @@ void find_minimum_cut(FlowNetwork *network, std::uint8_t *source_side) {
     if (!preflow.init(network->lemonFlow)) {
         preflow.init();
     }
-    // the first phase ends with a maximum preflow, enough for the minimum cut
+    // a maximum preflow, then the excess it leaves returned to the source: a maximum flow
     preflow.startFirstPhase();
+    preflow.startSecondPhase();
     read_lemon_flow(network, network->lemonFlow);
-    label_distances(network, false);
-    for (std::int32_t v = 0; v < n; v++) {
-        source_side[v] = network->distance[(size_t)v] < 0 ? 1 : 0;
-    }
+    mark_source_side(network, source_side);
 }
 
 void free_flow_network(FlowNetwork *network) {

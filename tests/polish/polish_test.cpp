@@ -286,11 +286,11 @@ void copy_first_step(std::int64_t) {
     }
 }
 
-// A minimum cut is not unique in general; a step takes the largest source side, the vertices
-// that cannot reach the sink in the residual network of a maximum flow. The first step on a side
-// A must give the union of all subsets T of A that minimise cut(T) vol(A) - cut(A) vol(T), here
-// by brute force, so that another flow library cannot change the steps unnoticed.
-TEST_F(Polish, StepTakesTheLargestOfTiedMinimumCuts) {
+// A minimum cut is not unique in general; a step takes the smallest source side, the vertices
+// that the source reaches in the residual network of a maximum flow. The first step on a side
+// A must give the intersection of all subsets T of A that minimise cut(T) vol(A) - cut(A) vol(T),
+// here by brute force, so that another flow library cannot change the steps unnoticed.
+TEST_F(Polish, StepTakesTheSmallestOfTiedMinimumCuts) {
     std::mt19937 random(17);
     int ties = 0;
     for (const SmallGraph &g : small_graphs()) {
@@ -318,7 +318,7 @@ TEST_F(Polish, StepTakesTheLargestOfTiedMinimumCuts) {
                 }
                 std::vector<std::int32_t> expected = start;
                 for (size_t v = 0; v < start.size(); v++) {
-                    if ((a >> v & 1) != 0 && (largest >> v & 1) == 0) {
+                    if ((a >> v & 1) != 0 && (smallest >> v & 1) == 0) {
                         expected[v] = 1 - side;
                     }
                 }
@@ -341,8 +341,8 @@ TEST_F(Polish, StepTakesTheLargestOfTiedMinimumCuts) {
 }
 
 // The flow layer alone: a path source - 0 - 1 - 2 - sink of equal capacities has four minimum
-// cuts; the source side is the largest one, all three inner nodes.
-TEST(FlowNetwork, MinimumCutIsTheLargestSourceSide) {
+// cuts; the source side is the smallest one, no inner node.
+TEST(FlowNetwork, MinimumCutIsTheSmallestSourceSide) {
     FlowNetwork *network = allocate_flow_network(3, 2);
     start_flow_network(network, 3);
     add_source_arc(network, 0, 2);
@@ -351,21 +351,21 @@ TEST(FlowNetwork, MinimumCutIsTheLargestSourceSide) {
     add_sink_arc(network, 2, 2);
     std::uint8_t side[3] = {9, 9, 9};
     find_minimum_cut(network, side);
-    EXPECT_EQ(std::vector<int>(side, side + 3), (std::vector<int>{1, 1, 1}));
-    // a wider last edge: the sink arc alone is the cut, and node 2 still cannot reach the sink
+    EXPECT_EQ(std::vector<int>(side, side + 3), (std::vector<int>{0, 0, 0}));
+    // the first edge is the only minimum cut: node 0 keeps supply the sink cannot take
     start_flow_network(network, 3);
-    add_source_arc(network, 0, 2);
-    add_flow_edge(network, 0, 1, 3);
-    add_flow_edge(network, 1, 2, 2);
-    add_sink_arc(network, 2, 1);
-    find_minimum_cut(network, side);
-    EXPECT_EQ(std::vector<int>(side, side + 3), (std::vector<int>{1, 1, 1}));
-    // a node that can still send to the sink is on the sink side
-    start_flow_network(network, 3);
-    add_source_arc(network, 0, 1);
+    add_source_arc(network, 0, 5);
     add_flow_edge(network, 0, 1, 1);
     add_flow_edge(network, 1, 2, 5);
-    add_sink_arc(network, 2, 4);
+    add_sink_arc(network, 2, 5);
+    find_minimum_cut(network, side);
+    EXPECT_EQ(std::vector<int>(side, side + 3), (std::vector<int>{1, 0, 0}));
+    // tied cuts after the first edge and after the second: still the smaller one
+    start_flow_network(network, 3);
+    add_source_arc(network, 0, 5);
+    add_flow_edge(network, 0, 1, 1);
+    add_flow_edge(network, 1, 2, 1);
+    add_sink_arc(network, 2, 5);
     find_minimum_cut(network, side);
     EXPECT_EQ(std::vector<int>(side, side + 3), (std::vector<int>{1, 0, 0}));
     free_flow_network(network);
