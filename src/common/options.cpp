@@ -12,6 +12,7 @@ const char *recordPath = nullptr;
 const char *tracePath = nullptr;
 const char *partitionPath = nullptr;
 bool polishOption = false;
+int metisStartsOption = 0;
 const char *programName = "";
 
 const char *project_version() {
@@ -39,7 +40,15 @@ void print_help(const ProgramDescription &program) {
         "  --partition=FILE  write the best bipartition to FILE (gpmetis format: one line of 0 or\n"
         "                    1 per vertex)\n"
         "  --polish          improve each run's best by max-flow quotient-cut steps after its\n"
-        "                    search (built with the flow library only)\n\n");
+        "                    search (built with the flow library only)\n");
+    if (program.takesMetisStarts) {
+        printf("  --metis-starts=K  start from K more partitions computed by the METIS library\n"
+               "                    (start k: seed k, ufactor from the cycle 30 1 100 200 300 500\n"
+               "                    700 900) beside the file's (none with metisName -); the runs\n"
+               "                    take the starts in turn, lowest conductance first (built with\n"
+               "                    METIS only)\n");
+    }
+    printf("\n");
     printf("Files, relative to the working directory:\n"
            "  ./instances/<dataSet>/<instanceName>             the graph (METIS format)\n"
            "  ./statistics/<dataSet>/<instanceName>.statistic  replaced by the experiment\n"
@@ -48,8 +57,9 @@ void print_help(const ProgramDescription &program) {
            "                                                   directory exists (a better one "
            "kept)\n\n"
            "Exit status: 0 every output complete; 1 an output could not be opened or written (no\n"
-           "line of this experiment in ./finalResult.xlsx); 255 wrong arguments or rejected "
-           "input.\n");
+           "line of this experiment in ./finalResult.xlsx); 3 every output complete, but a write\n"
+           "to standard output failed; 255 wrong arguments or rejected input.\n");
+    check_standard_output();
     end_process(0);
 }
 
@@ -72,6 +82,16 @@ bool parse_seed(const char *text, std::uint32_t &value) {
     return true;
 }
 
+// Whether text is a decimal number in 1..METIS_STARTS_MAX; stores it in value.
+bool parse_start_count(const char *text, int &value) {
+    std::uint32_t number = 0;
+    if (!parse_seed(text, number) || number > (std::uint32_t)METIS_STARTS_MAX) {
+        return false;
+    }
+    value = (int)number;
+    return true;
+}
+
 } // namespace
 
 int take_options(int argc, char **argv, const ProgramDescription &program) {
@@ -84,6 +104,7 @@ int take_options(int argc, char **argv, const ProgramDescription &program) {
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--version") == 0) {
             printf("%s %s\n", program.name, project_version());
+            check_standard_output();
             end_process(0);
         }
     }
@@ -107,6 +128,19 @@ int take_options(int argc, char **argv, const ProgramDescription &program) {
                 reject_option("Invalid --polish: given twice");
             }
             polishOption = true;
+            continue;
+        }
+        if (name == "--metis-starts" && program.takesMetisStarts) {
+            if (value == nullptr || *value == '\0') {
+                reject_option("Invalid --metis-starts: a value is required (--metis-starts=K)");
+            }
+            if (metisStartsOption != 0) {
+                reject_option("Invalid --metis-starts: given twice");
+            }
+            if (!parse_start_count(value, metisStartsOption)) {
+                reject_option("Invalid --metis-starts: '" + std::string(value) +
+                              "' is not an integer in 1.." + std::to_string(METIS_STARTS_MAX));
+            }
             continue;
         }
         if (name == "--record") {
