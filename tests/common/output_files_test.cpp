@@ -21,9 +21,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The child of a death test ends by SIGALRM after this many seconds: a lock that is never
-// granted fails the test instead of holding it.
-constexpr unsigned CHILD_SECONDS = 10;
+// A death test's child sets its own alarm to this many seconds (beyond the bound on a lock
+// wait): the watchdog's SIGALRM handler, which it inherits, then ends it naming the test, so a
+// lock that is never granted fails the test instead of holding it.
+constexpr unsigned CHILD_SECONDS = 30;
 
 std::string temporary_of(const std::string &dir, const std::string &name) {
     return dir + "/." + name + "." + std::to_string(getpid()) + ".tmp";
@@ -113,15 +114,17 @@ TEST(RewrittenOutputDeath, ADirectoryIsRefusedAndLeftAsItIs) {
     EXPECT_TRUE(leftover_temporaries(dir).empty());
 }
 
-// SIGTERM while a temporary is open: it is removed and the process ends by the signal.
+// A termination signal while a temporary is open: it is removed and the process ends by the
+// signal.
 TEST(RewrittenOutputDeath, ATerminationSignalRemovesTheTemporaries) {
     const std::string dir = make_temp_dir();
     const std::string target = write_file(dir + "/stats", "old\n");
-    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) {
         SCOPED_TRACE(signal_number);
         EXPECT_EXIT(
             {
                 alarm(CHILD_SECONDS);
+                forget_temporary_files(); // the child's own list, as a forked process keeps it
                 OutputFile out;
                 open_output(out, target);
                 fputs("new\n", out.file);
@@ -141,13 +144,13 @@ TEST(AppendedOutputDeath, EveryEntryAppendedInOrder) {
     const std::string b = dir + "/b";
     const auto append = [&] {
         alarm(CHILD_SECONDS);
-        AppendedOutput entries[] = {
+        std::vector<AppendedOutput> entries = {
             {a.c_str(), open_append(a.c_str()), "a1\n"},
             {b.c_str(), open_append(b.c_str()), ""},
             {b.c_str(), open_append(b.c_str()), "b1\n"},
             {a.c_str(), open_append(a.c_str()), "a2\n"},
         };
-        append_all_or_nothing(entries, 4);
+        append_all_or_nothing(entries);
         exit(3); // not 0: an early exit with 0 must not pass
     };
     EXPECT_EXIT(append(), testing::ExitedWithCode(3), "");
@@ -164,11 +167,11 @@ TEST(AppendedOutputDeath, AFileUnderTwoNamesIsLockedOnce) {
     const std::string alias = dir + "/alias";
     const auto append_twice = [&] {
         alarm(CHILD_SECONDS);
-        AppendedOutput entries[] = {
+        std::vector<AppendedOutput> entries = {
             {a.c_str(), open_append(a.c_str()), "1\n"},
             {alias.c_str(), open_append(alias.c_str()), "2\n"},
         };
-        append_all_or_nothing(entries, 2);
+        append_all_or_nothing(entries);
         exit(read_file(a) == "1\n2\n" ? 3 : 4);
     };
     EXPECT_EXIT(append_twice(), testing::ExitedWithCode(3), "");
@@ -185,11 +188,11 @@ TEST(AppendedOutputDeath, AShortWriteCutsEveryFileBack) {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit = {100, 100};
         setrlimit(RLIMIT_FSIZE, &limit);
-        AppendedOutput entries[] = {
+        std::vector<AppendedOutput> entries = {
             {a.c_str(), open_append(a.c_str()), "a1\n"},
             {b.c_str(), open_append(b.c_str()), std::string(20, 'x')},
         };
-        append_all_or_nothing(entries, 2);
+        append_all_or_nothing(entries);
     };
     EXPECT_EXIT(append_past_the_limit(), testing::ExitedWithCode(1), "");
     EXPECT_EQ(read_file(a), "a0\n");
