@@ -10,7 +10,13 @@
 
 namespace {
 
-const ProgramDescription PROGRAM = {"kelvane", "a b", "summary", "a\nb"};
+// two parameters of a program, enough for the options' rules
+const std::vector<ParameterOption> PARAMETERS = {
+    {"runTime", "--time", "10", "seconds per run"},
+    {"nbRepeat", "--repeats", "1", "runs of the experiment"},
+};
+const ProgramDescription PROGRAM = {"kelvane",   "a b", "summary",         "a\nb",
+                                    &PARAMETERS, 9,     "GRAPH [options]", false};
 
 // Runs take_options on "prog" followed by args, from a state without options; returns the kept
 // arguments.
