@@ -97,6 +97,9 @@ int run_experiment(const ExperimentSetup &e) {
     if (tracePath != nullptr) {
         keep_trace();
     }
+    if (virtualClockStep != 0) {
+        use_virtual_clock(virtualClockStep);
+    }
     e.readInputs(instancePath.c_str());
     if (polishOption) {
         e.polish->checkMemory();
@@ -128,11 +131,16 @@ int run_experiment(const ExperimentSetup &e) {
     for (std::int32_t i = 0; i < nbRepeat; i++) {
         if (seedOption != 0) {
             seed = option_seed(seedOption, i);
+        } else if (virtualClockStep != 0) {
+            seed = option_seed(1, i); // the machine's clock is not read under the virtual one
         } else {
             seed = (std::int64_t)(std::uint32_t)time(nullptr);
         }
         seed_random((unsigned int)seed);
         set_trace_run(i);
+        if (virtualClockStep != 0) {
+            restart_virtual_clock();
+        }
         e.run();
         if (polishOption) {
             const std::int64_t search_sol = globalBestSol;

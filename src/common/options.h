@@ -6,12 +6,13 @@
 #include <cstdint>
 
 // Set once by take_options, read by the experiment driver.
-extern std::uint32_t seedOption;  // --seed=S: the seed of the first run; 0 when the clock seeds
-extern const char *recordPath;    // --record=FILE, or null
-extern const char *tracePath;     // --trace=FILE, or null
-extern const char *partitionPath; // --partition=FILE, or null
-extern bool polishOption;         // --polish: each run's best is polished by max-flow steps
-extern const char *programName;   // the program, for --version and the record
+extern std::uint32_t seedOption;      // --seed=S: the seed of the first run; 0 when the clock seeds
+extern const char *recordPath;        // --record=FILE, or null
+extern const char *tracePath;         // --trace=FILE, or null
+extern const char *partitionPath;     // --partition=FILE, or null
+extern bool polishOption;             // --polish: each run's best is polished by max-flow steps
+extern std::int64_t virtualClockStep; // --clock=virtual:NS: NS; 0 when runs read the real clock
+extern const char *programName;       // the program, for --version and the record
 
 // What --help says about a program.
 struct ProgramDescription {

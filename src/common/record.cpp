@@ -98,7 +98,12 @@ std::string record_line(const RecordData &d) {
         const RecordedParameter &p = (*d.parameters)[k];
         r += (k > 0 ? "," : "") + json_string(p.first) + ":" + p.second;
     }
-    r += "},\"seedFrom\":" + json_string(seedOption != 0 ? "option" : "clock");
+    r += "},\"seedFrom\":" + json_string(seedOption != 0         ? "option"
+                                         : virtualClockStep != 0 ? "virtual"
+                                                                 : "clock");
+    if (virtualClockStep != 0) {
+        r += ",\"clock\":" + json_number((long long)virtualClockStep);
+    }
     const ExperimentStatistics &s = *d.stats;
     r += ",\"runs\":[";
     for (std::int32_t i = 0; i < s.runs; i++) {

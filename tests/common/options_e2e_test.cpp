@@ -115,8 +115,9 @@ TEST(Options, HelpAndVersionPrintAndExitZero) {
         EXPECT_EQ(r.out.rfind("Usage: " + std::string(program) + " [options] <instanceName> ", 0),
                   0u)
             << r.out;
-        for (const char *word : {"runTime", "nbRepeat", "--seed=S", "--record=FILE", "--trace=FILE",
-                                 "--partition=FILE", "--polish", "Exit status"}) {
+        for (const char *word :
+             {"runTime", "nbRepeat", "--seed=S", "--record=FILE", "--trace=FILE",
+              "--partition=FILE", "--polish", "--clock=virtual:NS", "Exit status"}) {
             EXPECT_NE(r.out.find(word), std::string::npos) << word;
         }
         EXPECT_EQ(r.out.find("alfa") != std::string::npos, std::string(program) != "mollan");
@@ -146,6 +147,19 @@ TEST(Options, BadOptionsAreRejectedBeforeAnyFileIsOpened) {
         {{"--help=yes"}, "Invalid --help: it takes no value"},
         {{"--seed=1", "--seed=2"}, "Invalid --seed: given twice"},
         {{"--trace=a", "--trace=b"}, "Invalid --trace: given twice"},
+        {{"--clock"}, "Invalid --clock: a value is required (--clock=virtual:NS)"},
+        {{"--clock=virtual:0"},
+         "Invalid --clock: 'virtual:0' is not virtual:NS with NS an integer in 1..1000000000"},
+        {{"--clock=virtual:1000000001"},
+         "Invalid --clock: 'virtual:1000000001' is not virtual:NS "
+         "with NS an integer in 1..1000000000"},
+        {{"--clock=virtual:"},
+         "Invalid --clock: 'virtual:' is not virtual:NS with NS an integer in 1..1000000000"},
+        {{"--clock=virtual:5x"},
+         "Invalid --clock: 'virtual:5x' is not virtual:NS with NS an integer in 1..1000000000"},
+        {{"--clock=real"},
+         "Invalid --clock: 'real' is not virtual:NS with NS an integer in 1..1000000000"},
+        {{"--clock=virtual:5", "--clock=virtual:5"}, "Invalid --clock: given twice"},
     };
     for (const char *program : programs) {
         for (const Case &c : cases) {
