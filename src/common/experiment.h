@@ -25,6 +25,9 @@ struct RunPolish {
     // traces it. Returns the polish's seconds: from the search's last clock reading to the one
     // reading taken at its end. Draws nothing.
     double (*polishRunBest)();
+    // The largest number of bytes one polish of the loaded graph can take: what each worker of
+    // parallel runs may need beside its search state.
+    long long (*memoryBytes)();
 };
 
 // What a program's main hands to run_experiment.
@@ -33,10 +36,11 @@ struct ExperimentSetup {
     const char *dataSet;
     void (*readInputs)(const char *instance_path); // reads the graph (and morsund's partition)
     void (*run)();                                 // the run function
-    const std::int64_t *metisSol;                  // morsund only, else null
-    const char *metisPath;                         // morsund only, else null
-    std::vector<RecordedParameter> parameters;     // in command-line order
-    const RunPolish *polish = nullptr;             // what --polish calls (null: refused)
+    std::int64_t *metisSol; // morsund only, else null: set by each run (its start's objective)
+    const char *metisPath;  // morsund only, else null
+    std::vector<RecordedParameter> parameters; // in command-line order
+    const RunPolish *polish = nullptr;         // what --polish calls (null: refused)
+    long long (*stateMemoryBytes)() = nullptr; // the search state's bytes beside the graph
 };
 
 // Runs one experiment: opens "./statistics/<dataSet>/<instanceName>.statistic" (a temporary
@@ -51,5 +55,8 @@ struct ExperimentSetup {
 // exists, there as "<instanceName>.part" unless that file already holds a bipartition of this graph
 // with a lower conductance. The trace, the record and the line appended to ./finalResult.xlsx are
 // the last outputs written, in this order and all or nothing: an exit with status 1 leaves no line
-// of this experiment in any of them. Returns 0.
+// of this experiment in any of them. Under --jobs with more than one job the runs are performed in
+// worker processes (parallel_runs.h), and every output is the one the runs give one after the
+// other in this process; the search states of the workers are checked against the memory budget
+// (stateMemoryBytes) before the first is started. Returns 0.
 int run_experiment(const ExperimentSetup &e);

@@ -14,6 +14,7 @@ const char *tracePath = nullptr;
 const char *partitionPath = nullptr;
 bool polishOption = false;
 std::int64_t virtualClockStep = 0;
+int jobsOption = -1;
 const char *programName = "";
 
 const char *project_version() {
@@ -45,7 +46,10 @@ void print_help(const ProgramDescription &program) {
         "  --clock=virtual:NS  time every run by a virtual clock that advances NS nanoseconds\n"
         "                    (1..1000000000) per reading, starting at the same instant in each\n"
         "                    run: the run's course no longer depends on the machine; without\n"
-        "                    --seed the runs are seeded as with --seed=1\n\n");
+        "                    --seed the runs are seeded as with --seed=1\n"
+        "  --jobs=N          perform up to N runs at once, each in its own process (0: one per\n"
+        "                    available core); the outputs are those of the runs one after the\n"
+        "                    other\n\n");
     printf("Files, relative to the working directory:\n"
            "  ./instances/<dataSet>/<instanceName>             the graph (METIS format)\n"
            "  ./statistics/<dataSet>/<instanceName>.statistic  replaced by the experiment\n"
@@ -102,6 +106,25 @@ bool parse_clock(const char *text, std::int64_t &step) {
     return true;
 }
 
+// Whether text is a decimal number in 0..MAX_JOBS; stores it in jobs.
+bool parse_jobs(const char *text, int &jobs) {
+    if (*text == '\0' || strlen(text) > 5) {
+        return false;
+    }
+    int number = 0;
+    for (const char *c = text; *c != '\0'; c++) {
+        if (*c < '0' || *c > '9') {
+            return false;
+        }
+        number = number * 10 + (*c - '0');
+    }
+    if (number > MAX_JOBS) {
+        return false;
+    }
+    jobs = number;
+    return true;
+}
+
 } // namespace
 
 int take_options(int argc, char **argv, const ProgramDescription &program) {
@@ -119,6 +142,7 @@ int take_options(int argc, char **argv, const ProgramDescription &program) {
     }
     bool seen_seed = false;
     bool seen_clock = false;
+    bool seen_jobs = false;
     int kept = 1;
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
@@ -155,6 +179,9 @@ int take_options(int argc, char **argv, const ProgramDescription &program) {
         } else if (name == "--clock") {
             seen = &seen_clock;
             form = "=virtual:NS";
+        } else if (name == "--jobs") {
+            seen = &seen_jobs;
+            form = "=N";
         } else {
             reject_option(name == "--help" || name == "--version"
                               ? "Invalid " + name + ": it takes no value"
@@ -178,6 +205,10 @@ int take_options(int argc, char **argv, const ProgramDescription &program) {
         if (name == "--clock" && !parse_clock(value, virtualClockStep)) {
             reject_option("Invalid --clock: '" + std::string(value) +
                           "' is not virtual:NS with NS an integer in 1..1000000000");
+        }
+        if (name == "--jobs" && !parse_jobs(value, jobsOption)) {
+            reject_option("Invalid --jobs: '" + std::string(value) + "' is not an integer in 0.." +
+                          std::to_string(MAX_JOBS));
         }
     }
     argv[kept] = nullptr;

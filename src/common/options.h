@@ -12,7 +12,9 @@ extern const char *tracePath;         // --trace=FILE, or null
 extern const char *partitionPath;     // --partition=FILE, or null
 extern bool polishOption;             // --polish: each run's best is polished by max-flow steps
 extern std::int64_t virtualClockStep; // --clock=virtual:NS: NS; 0 when runs read the real clock
-extern const char *programName;       // the program, for --version and the record
+constexpr int MAX_JOBS = 4096;
+extern int jobsOption;          // --jobs=N: N (0: one per available core); -1 when not given
+extern const char *programName; // the program, for --version and the record
 
 // What --help says about a program.
 struct ProgramDescription {

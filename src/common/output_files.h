@@ -56,6 +56,19 @@ int open_append(const char *path);
 // process ends with status 1: either every entry holds its text, or none does.
 void append_all_or_nothing(AppendedOutput *entries, int count);
 
+// The worker processes of parallel runs. Every exit path of the parent and a SIGTERM, SIGINT or
+// SIGHUP stop the registered workers (SIGKILL, then each is reaped) before the temporary files
+// are removed, so that no worker outlives the experiment. Async-signal-safe where the handler
+// calls them.
+void register_worker(pid_t pid);
+void forget_worker(pid_t pid); // the worker has been reaped
+void stop_workers();
+
+// In a worker process right after fork: forgets the parent's temporary files and workers (the
+// worker removes and stops none of them) and gives SIGTERM, SIGINT and SIGHUP their default
+// action again (a signal the parent was started with ignored stays ignored).
+void release_parent_outputs();
+
 // Blocks SIGTERM, SIGINT and SIGHUP for the rest of the process: from here on the outputs are
 // committed without interruption (a signal that arrives meanwhile is discarded at exit).
 void hold_termination_signals();

@@ -27,6 +27,8 @@ void set_trace_run(std::int32_t run);
 // The trace lines kept so far: "run\tseed\tseconds\tvalue\n", seconds with six decimals and the
 // value as a conductance with ten, as in the statistics file.
 const std::string &trace_text();
+// Appends lines a run traced in another process (parallel runs), as if traced here.
+void add_trace_lines(const std::string &lines);
 
 // Everything the record of an experiment tells.
 struct RecordData {
@@ -44,6 +46,8 @@ struct RecordData {
     const char *metisPath;        // morsund only, else null
     const std::int64_t *metisSol; // morsund only, else null
     const char *partitionFile;    // the --partition file written, or null
+    int jobs;                     // the resolved --jobs, or 0 when not given
+    long long seedBase;           // the second the runs were seeded from under --jobs, or -1
 };
 
 // The record: one JSON object and a line break.

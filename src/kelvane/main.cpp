@@ -22,9 +22,9 @@ const char *const USAGE = "<instanceName> <dataSet> <runTime> <nbRepeat> <alfa> 
 // What --polish calls: the flow polish of src/polish when the program is built with it.
 #if POLISH_AVAILABLE
 const RunPolish POLISH = {nullptr, [] { check_polish_memory(search_memory_bytes()); },
-                          polish_run_best};
+                          polish_run_best, polish_memory_bytes};
 #else
-const RunPolish POLISH = {POLISH_FLOW_PACKAGE, nullptr, nullptr};
+const RunPolish POLISH = {POLISH_FLOW_PACKAGE, nullptr, nullptr, nullptr};
 #endif
 
 } // namespace
@@ -48,7 +48,7 @@ int main(int argc, char **argv) {
     }
     parse_search_parameters(argv + 3);
     run_experiment({argv[1], argv[2], read_graph, Tavrix, nullptr, nullptr,
-                    search_parameter_record(), &POLISH});
+                    search_parameter_record(), &POLISH, search_memory_bytes});
     free_memory();
     return 0;
 }

@@ -20,9 +20,9 @@ const char *const USAGE = "<instanceName> <dataSet> <runTime> <nbRepeat>";
 // What --polish calls: the flow polish of src/polish when the program is built with it.
 #if POLISH_AVAILABLE
 const RunPolish POLISH = {nullptr, [] { check_polish_memory(state_memory_bytes()); },
-                          polish_run_best};
+                          polish_run_best, polish_memory_bytes};
 #else
-const RunPolish POLISH = {POLISH_FLOW_PACKAGE, nullptr, nullptr};
+const RunPolish POLISH = {POLISH_FLOW_PACKAGE, nullptr, nullptr, nullptr};
 #endif
 
 } // namespace
@@ -46,8 +46,8 @@ int main(int argc, char **argv) {
         fatal_usage(USAGE);
     }
     parse_run_parameters(argv + 3);
-    run_experiment(
-        {argv[1], argv[2], read_graph, Mollan, nullptr, nullptr, run_parameter_record(), &POLISH});
+    run_experiment({argv[1], argv[2], read_graph, Mollan, nullptr, nullptr, run_parameter_record(),
+                    &POLISH, state_memory_bytes});
     free_memory();
     return 0;
 }

@@ -26,9 +26,9 @@ std::string metisPath;
 // What --polish calls: the flow polish of src/polish when the program is built with it.
 #if POLISH_AVAILABLE
 const RunPolish POLISH = {nullptr, [] { check_polish_memory(search_memory_bytes()); },
-                          polish_run_best};
+                          polish_run_best, polish_memory_bytes};
 #else
-const RunPolish POLISH = {POLISH_FLOW_PACKAGE, nullptr, nullptr};
+const RunPolish POLISH = {POLISH_FLOW_PACKAGE, nullptr, nullptr, nullptr};
 #endif
 
 } // namespace
@@ -59,7 +59,8 @@ int main(int argc, char **argv) {
                         read_graph(instance_path);
                         read_metis(metisPath.c_str());
                     },
-                    Tavrix, &metisBestSol, metisPath.c_str(), search_parameter_record(), &POLISH});
+                    Tavrix, &metisBestSol, metisPath.c_str(), search_parameter_record(), &POLISH,
+                    search_memory_bytes});
     free_memory();
     return 0;
 }

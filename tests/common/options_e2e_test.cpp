@@ -117,7 +117,7 @@ TEST(Options, HelpAndVersionPrintAndExitZero) {
             << r.out;
         for (const char *word :
              {"runTime", "nbRepeat", "--seed=S", "--record=FILE", "--trace=FILE",
-              "--partition=FILE", "--polish", "--clock=virtual:NS", "Exit status"}) {
+              "--partition=FILE", "--polish", "--clock=virtual:NS", "--jobs=N", "Exit status"}) {
             EXPECT_NE(r.out.find(word), std::string::npos) << word;
         }
         EXPECT_EQ(r.out.find("alfa") != std::string::npos, std::string(program) != "mollan");
@@ -160,6 +160,11 @@ TEST(Options, BadOptionsAreRejectedBeforeAnyFileIsOpened) {
         {{"--clock=real"},
          "Invalid --clock: 'real' is not virtual:NS with NS an integer in 1..1000000000"},
         {{"--clock=virtual:5", "--clock=virtual:5"}, "Invalid --clock: given twice"},
+        {{"--jobs"}, "Invalid --jobs: a value is required (--jobs=N)"},
+        {{"--jobs=-1"}, "Invalid --jobs: '-1' is not an integer in 0..4096"},
+        {{"--jobs=4097"}, "Invalid --jobs: '4097' is not an integer in 0..4096"},
+        {{"--jobs=2x"}, "Invalid --jobs: '2x' is not an integer in 0..4096"},
+        {{"--jobs=1", "--jobs=2"}, "Invalid --jobs: given twice"},
     };
     for (const char *program : programs) {
         for (const Case &c : cases) {
