@@ -115,7 +115,8 @@ TEST(Jobs, WithoutSeedTheRunsCountOnFromTheSecondOfTheirStart) {
             with_options(positional_args(program, "0", "3"), {"--record=rec.jsonl", "--jobs=2"}),
             load_time_clock(dir, 1700000000, 1));
         ASSERT_EQ(t.run.status, 0) << t.run.err;
-        EXPECT_EQ(t.timeCalls, "1\n");
+        EXPECT_EQ(t.timeCalls, "1\n"); // one second read for all runs
+        EXPECT_EQ(t.readings, "0\n");  // the runs read their clocks in the workers
         const std::regex seeds(".*\"seedFrom\":\"clock\",\"seedBase\":1700000000,\"jobs\":2,"
                                "\"runs\":\\[\\{\"run\":0,\"seed\":1700000000,.*\\{\"run\":1,"
                                "\"seed\":1700000001,.*\\{\"run\":2,\"seed\":1700000002,.*\n");
