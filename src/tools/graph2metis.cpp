@@ -1,8 +1,10 @@
-// graph2metis: converts an edge list or a MatrixMarket coordinate file into a simple symmetric
-// METIS graph on standard output. Vertices are numbered 1..n in increasing order of their
-// original ids; self loops and repeated edges (in either direction) are dropped and counted.
-// Nothing is written before the whole input has been read and accepted, so a rejected input
-// leaves standard output and the map file untouched.
+// graph2metis: converts an edge list or a MatrixMarket coordinate file, plain or compressed with
+// gzip or zstd, into a simple symmetric METIS graph on standard output. Vertices are numbered
+// 1..n in increasing order of their original ids; self loops and repeated edges (in either
+// direction) are dropped and counted. An input that the programs already read as a METIS graph
+// is refused unless --from=edges asks for it to be read as an edge list. Nothing is written
+// before the whole input has been read and accepted, so a rejected input leaves standard output
+// and the map file untouched.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -11,19 +13,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <string>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
+#include "common/graph.h"
+#include "common/input_file.h"
+
+#include "tools/compressed_input.h"
+
 namespace {
 
 const char USAGE[] =
-    "usage: graph2metis [--map=FILE] INPUT\n"
+    "usage: graph2metis [--map=FILE] [--from=edges] INPUT\n"
     "\n"
     "Converts INPUT (a file, or - for standard input) into a simple symmetric METIS graph on\n"
-    "standard output.\n"
+    "standard output. INPUT may be compressed with gzip or zstd (recognised by its first bytes).\n"
     "  edge list     one edge per line: two non-negative integer vertex ids separated by blanks\n"
     "                or tabs; further columns are ignored; lines starting with # or % and empty\n"
     "                lines are comments. Directed, repeated and self-loop edges are accepted.\n"
@@ -32,7 +42,11 @@ const char USAGE[] =
     "                and its N rows are the vertices.\n"
     "Vertices are numbered 1..n in increasing order of their original ids (0-based ids and gaps\n"
     "are fine). Self loops and repeated edges are dropped; standard error says how many.\n"
+    "An INPUT that the programs already read as a METIS graph (its header's edge count matching\n"
+    "its lines) is refused: it needs no conversion.\n"
     "  --map=FILE    also write one line \"new old\" per vertex to FILE\n"
+    "  --from=edges  read INPUT as an edge list, even when it is a METIS graph or starts with a\n"
+    "                MatrixMarket banner\n"
     "  --help        this text\n"
     "  --version     program name and version\n"
     "Exit status: 0 on success, 255 for a rejected input or command line, 1 when an output\n"
@@ -40,6 +54,7 @@ const char USAGE[] =
 
 const char *inputName = "";    // the input as named in messages
 const char *mapPath = nullptr; // --map=FILE, or null
+bool fromEdges = false;        // --from=edges
 
 [[noreturn]] void out_of_memory() {
     fprintf(stderr, "graph2metis: %s: out of memory\n", inputName);
@@ -109,33 +124,24 @@ bool parse_id(const char *p, const char *end, std::uint64_t *value, bool *overfl
     return true;
 }
 
-// One line of the input at a time, its line break and carriage return stripped.
+// One line of the input text at a time, its line feed and one carriage return before it
+// stripped; a last line without a line feed counts.
 struct LineReader {
-    FILE *in = nullptr;
-    char *buffer = nullptr;
-    size_t capacity = 0;
-    long long number = 0; // of the line last read, from 1
+    const char *cursor = nullptr; // the start of the next line
+    const char *stop = nullptr;   // the end of the text
+    long long number = 0;         // of the line last read, from 1
     const char *begin = nullptr;
     const char *end = nullptr;
 
     bool next() {
-        errno = 0;
-        ssize_t got = getline(&buffer, &capacity, in);
-        if (got < 0) {
-            if (ferror(in)) {
-                if (errno == ENOMEM) {
-                    out_of_memory();
-                }
-                fatal_input(inputName, 0, "read error: %s", strerror(errno));
-            }
+        if (cursor == stop) {
             return false;
         }
         number++;
-        begin = buffer;
-        end = buffer + got;
-        if (end > begin && end[-1] == '\n') {
-            end--;
-        }
+        begin = cursor;
+        const char *feed = (const char *)memchr(cursor, '\n', (size_t)(stop - cursor));
+        end = feed != nullptr ? feed : stop;
+        cursor = feed != nullptr ? feed + 1 : stop;
         if (end > begin && end[-1] == '\r') {
             end--;
         }
@@ -330,7 +336,111 @@ struct Writer {
     }
 };
 
+// The input's text: the file's own bytes (mapped or read), or what its compressed bytes hold.
+struct InputText {
+    InputFile file;
+    Decompressed decompressed;
+    InputCompression compression = COMPRESSION_NONE;
+    const char *text = nullptr;
+    long long size = 0;
+};
+
+// Loads the input at path whole into memory, decompressing a gzip or zstd input; a problem ends
+// the process with one line naming the input, status 255.
+void load_input(const char *path, InputText &input) {
+    const long long budget = memory_budget_bytes();
+    const int error = open_input_file(path, &input.file, budget);
+    if (error != 0) {
+        if (error == ENOMEM) {
+            out_of_memory();
+        }
+        fatal_input(inputName, 0, "cannot open the input: %s", strerror(error));
+    }
+    input.text = input.file.text;
+    input.size = input.file.size;
+    input.compression = detect_compression(input.text, input.size);
+    if (input.compression == COMPRESSION_NONE) {
+        return;
+    }
+    input.decompressed = decompress(input.text, input.size, input.compression, budget);
+    close_input_file(&input.file);
+    if (!input.decompressed.ok) {
+        fatal_input(inputName, 0, "%s", input.decompressed.problem);
+    }
+    input.text = input.decompressed.text != nullptr ? input.decompressed.text : "";
+    input.size = input.decompressed.size;
+}
+
+void release_input(InputText &input) {
+    close_input_file(&input.file);
+    free(input.decompressed.text);
+    input.decompressed.text = nullptr;
+    input.text = nullptr;
+    input.size = 0;
+}
+
+// What the programs' graph reader makes of a text.
+struct MetisVerdict {
+    bool accepted;      // read without a rejection
+    bool edgeCountFits; // and the header's edge count is that of the vertex lines
+    long long vertices;
+    long long edges;
+};
+
+// Reads text[0 .. size) with the programs' graph reader (64-bit ids, as kelvane and morsund).
+// The reader ends its process on a rejection and prints its progress lines, so it reads in a
+// child process whose console goes to /dev/null; the verdict comes back through a shared page.
+// A child that cannot be started or that ends by a signal ends the process with a line saying
+// how to skip the check.
+MetisVerdict read_as_metis(const char *text, long long size) {
+    void *page = mmap(nullptr, sizeof(MetisVerdict), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    pid_t child = page == MAP_FAILED ? -1 : fork();
+    if (child < 0) {
+        fatal_input(inputName, 0,
+                    "cannot check whether the input is a METIS graph already (%s): give "
+                    "--from=edges to read it as an edge list without the check",
+                    strerror(errno));
+    }
+    auto *shared = (MetisVerdict *)page;
+    if (child == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        if (null < 0 || dup2(null, STDOUT_FILENO) < 0 || dup2(null, STDERR_FILENO) < 0) {
+            _exit(2);
+        }
+        const GraphReadMode mode = {64, "", 0, 0};
+        load_graph_from_memory(text, size, inputName, mode);
+        long long entries = 0;
+        for (std::int64_t v = 0; v < nbNodes; v++) {
+            entries += adjacLength[v];
+        }
+        *shared = {true, entries / 2 == nbEdges, (long long)nbNodes, (long long)nbEdges};
+        _exit(0);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    MetisVerdict verdict = {false, false, 0, 0};
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        verdict = *shared;
+    }
+    munmap(page, sizeof(MetisVerdict));
+    if (WIFSIGNALED(status)) {
+        // no verdict (the memory of a huge graph, say): the input is not taken as an edge list
+        fatal_input(inputName, 0,
+                    "cannot check whether the input is a METIS graph already (the check ended "
+                    "by signal %d, %s): give --from=edges to read it as an edge list without "
+                    "the check",
+                    WTERMSIG(status), strsignal(WTERMSIG(status)));
+    }
+    return verdict;
+}
+
 } // namespace
+
+// The reader's allocation step: the converter keeps nothing per vertex beside the graph that
+// read_as_metis reads, only to tell whether the input is a METIS graph.
+void allocate_memory() {}
 
 int main(int argc, char **argv) {
     std::set_new_handler(out_of_memory);
@@ -350,6 +460,11 @@ int main(int argc, char **argv) {
                 usage_error("--map needs a file name: --map=FILE");
             }
             mapPath = arg + 6;
+        } else if (strncmp(arg, "--from", 6) == 0 && (arg[6] == '\0' || arg[6] == '=')) {
+            if (strcmp(arg, "--from=edges") != 0) {
+                usage_error("--from takes one value: --from=edges");
+            }
+            fromEdges = true;
         } else if (strncmp(arg, "--", 2) == 0) {
             std::string problem = std::string("unknown option ") + arg;
             usage_error(problem.c_str());
@@ -363,15 +478,22 @@ int main(int argc, char **argv) {
         usage_error("no input file given");
     }
 
+    const bool from_stdin = strcmp(input, "-") == 0;
+    inputName = from_stdin ? "standard input" : input;
+    InputText text;
+    load_input(from_stdin ? "/dev/stdin" : input, text);
     LineReader line;
-    if (strcmp(input, "-") == 0) {
-        inputName = "standard input";
-        line.in = stdin;
-    } else {
-        inputName = input;
-        line.in = fopen(input, "r");
-        if (line.in == nullptr) {
-            fatal_input(input, 0, "cannot open the input: %s", strerror(errno));
+    line.cursor = text.text;
+    line.stop = text.text + text.size;
+    const bool banner =
+        text.size >= 14 && strncmp(text.text, "%%MatrixMarket", 14) == 0 && !fromEdges;
+    if (!banner && !fromEdges) {
+        const MetisVerdict metis = read_as_metis(text.text, text.size);
+        if (metis.accepted && metis.edgeCountFits) {
+            fatal_input(inputName, 0,
+                        "already a METIS graph (the programs read it as %lld vertices and %lld "
+                        "edges): use it as it is, or give --from=edges to read it as an edge list",
+                        metis.vertices, metis.edges);
         }
     }
 
@@ -381,18 +503,14 @@ int main(int argc, char **argv) {
     std::uint64_t rows = 0;
     bool matrix_market = false;
     if (line.next()) {
-        matrix_market =
-            line.end - line.begin >= 14 && strncmp(line.begin, "%%MatrixMarket", 14) == 0;
+        matrix_market = banner;
         if (matrix_market) {
             rows = read_matrix_market(line);
         } else {
             read_edge_list(line);
         }
     }
-    free(line.buffer);
-    if (line.in != stdin) {
-        fclose(line.in);
-    }
+    release_input(text);
     if (!matrix_market) {
         // Sorting every endpoint together with its place numbers the distinct ids in one pass
         // and writes each new id straight back to its place (no search per endpoint).
@@ -506,6 +624,12 @@ int main(int argc, char **argv) {
             exit(1);
         }
     }
+    std::string format = matrix_market ? "MatrixMarket coordinate file" : "edge list";
+    if (text.compression != COMPRESSION_NONE) {
+        format = std::string(compression_name(text.compression)) + "-compressed " + format;
+    }
+    fprintf(stderr, "graph2metis: %s: read %s %s\n", inputName, format[0] == 'e' ? "an" : "a",
+            format.c_str());
     fprintf(stderr,
             "graph2metis: %s: %llu vertices, %llu edges; dropped %lld self loops and %lld "
             "repeated edges\n",

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The tiny suite of suite_parallel_test.sh through a real single-node Slurm cluster that this
+# A tiny suite like suite_parallel_test.sh's through a real single-node Slurm cluster that this
 # test starts and stops itself: munged as the munge user (unless one already answers), then
 # slurmctld -D and slurmd -D with a private slurm.conf (SLURM_CONF) on free loopback ports;
-# `suite run --slurm` submits the array job with sbatch --wait; `suite collect` and
-# check_suite.py check the records. Every daemon it started is stopped by its process id.
+# `suite run --slurm` submits the array job with sbatch --wait (with the time limit it derives
+# from runTime and nbRepeat); `suite collect` and check_suite.py check the records. Every daemon it started is stopped by its process id.
 # Needs root and Debian's slurm-wlm and munge.
 # usage: suite_slurm_test.sh BUILD_DIR SOURCE_DIR        (exit 77: skipped)
 set -euo pipefail
@@ -133,13 +133,17 @@ kelvane graphs/ring4x6.graph
 morsund graphs/ring4x6.graph
 mollan  graphs/ring3x5.graph nbRepeat=3
 kelvane graphs/ring3x5.graph runTime=0 L0=0.1
+gpmetis graphs/ring3x5.graph -ufactor=100
 SUITE
 if ! "$suite" run --slurm --bin="$build" tiny.suite; then
     show_logs
     exit 1
 fi
-grep -q -- "--array=0-3" tiny.runs/suite.sbatch || { echo "FAIL: no array of 4 tasks"; exit 1; }
+grep -q -- "--array=0-4" tiny.runs/suite.sbatch || { echo "FAIL: no array of 5 tasks"; exit 1; }
+# the longest experiment: 1 s x 3 runs, + 10 % = 3.3 s, rounded up to 4 s, + 5 min
+grep -qx -- "#SBATCH --time=0-00:05:04" tiny.runs/suite.sbatch ||
+    { echo "FAIL: time limit $(grep -- --time tiny.runs/suite.sbatch)"; exit 1; }
 tasks=$(ls tiny.runs/slurm/*.out | wc -l)
-[ "$tasks" = 4 ] || { echo "FAIL: $tasks Slurm task logs, expected 4"; exit 1; }
+[ "$tasks" = 5 ] || { echo "FAIL: $tasks Slurm task logs, expected 5"; exit 1; }
 "$suite" collect tiny.suite
 /usr/bin/python3 "$source/tests/tools/check_suite.py" tiny.runs

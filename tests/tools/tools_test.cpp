@@ -3,12 +3,20 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#if GZIP_AVAILABLE
+#include <zlib.h>
+#endif
+#if ZSTD_AVAILABLE
+#include <zstd.h>
+#endif
 
 #include "common/graph.h"
 
@@ -83,6 +91,7 @@ TEST_F(Tools, ConverterNumbersIdsDenselyAndDropsLoopsAndRepeats) {
         std::string metis;
         std::string counts; // the end of the summary line on stderr
         std::string map;
+        std::string format = "an edge list"; // what the first line on stderr says was read
     } cases[] = {
         {"0-based path", "0 1\n1 2\n", "3 2\n2\n1 3\n2\n", "dropped 0 self loops and 0 repeated",
          "1 0\n2 1\n3 2\n"},
@@ -106,22 +115,25 @@ TEST_F(Tools, ConverterNumbersIdsDenselyAndDropsLoopsAndRepeats) {
          "%%MatrixMarket matrix coordinate pattern symmetric\n% comment\n5 5 4\n2 1\n3 2\n3 "
          "3\n4 1\n",
          "5 3\n2 4\n1 3\n2\n1\n\n", "dropped 1 self loops and 0 repeated",
-         "1 1\n2 2\n3 3\n4 4\n5 5\n"},
+         "1 1\n2 2\n3 3\n4 4\n5 5\n", "a MatrixMarket coordinate file"},
         {"MatrixMarket real general: values ignored, both triangles merged",
          "%%MatrixMarket matrix coordinate real general\n3 3 5\n1 2 0.5\n2 1 -1e3\n2 3 "
          "7\n3 2 7\n1 1 2.0\n",
-         "3 2\n2\n1 3\n2\n", "dropped 1 self loops and 2 repeated", "1 1\n2 2\n3 3\n"},
+         "3 2\n2\n1 3\n2\n", "dropped 1 self loops and 2 repeated", "1 1\n2 2\n3 3\n",
+         "a MatrixMarket coordinate file"},
         {"MatrixMarket banner words in capitals, carriage returns",
          "%%MatrixMarket MATRIX Coordinate Integer Symmetric\r\n2 2 1\r\n2 1 4\r\n", "2 1\n2\n1\n",
-         "dropped 0 self loops and 0 repeated", "1 1\n2 2\n"},
+         "dropped 0 self loops and 0 repeated", "1 1\n2 2\n", "a MatrixMarket coordinate file"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RunResult r = convert(c.input, {"--map=map.txt"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, c.metis);
-        EXPECT_NE(r.err.find(c.counts), std::string::npos) << r.err;
-        EXPECT_EQ(split_lines(r.err).size(), 1u) << r.err;
+        const std::vector<std::string> lines = split_lines(r.err);
+        ASSERT_EQ(lines.size(), 2u) << r.err;
+        EXPECT_EQ(lines[0], "graph2metis: input.txt: read " + c.format);
+        EXPECT_NE(lines[1].find(c.counts), std::string::npos) << r.err;
         EXPECT_EQ(read_file(dir + "/map.txt"), c.map);
         read_back(r.out);
     }
@@ -257,6 +269,243 @@ TEST_F(Tools, ConverterRejectionsNameTheInputAndWriteNothing) {
     EXPECT_EQ(none.status, 255);
     EXPECT_NE(none.err.find("no input file given"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir + "/missing"));
+}
+
+// The refusal of an input that needs no conversion: what the programs' reader accepts with the
+// header's edge count matching its lines. --from=edges reads it as an edge list all the same
+// (the header and each line's first two ids as edges: the wrong graph the refusal guards
+// against).
+TEST_F(Tools, ConverterRefusesMetisGraphsUnlessAskedForAnEdgeList) {
+    const std::string refusal = "input.txt: already a METIS graph (the programs read it as ";
+    const std::string advice = "use it as it is, or give --from=edges to read it as an edge list";
+    struct Case {
+        const char *name;
+        std::string input;
+        std::string refused; // the counts of the refusal, or "" when converted as an edge list
+        std::string asEdges; // stdout with --from=edges (and without it when not refused)
+    } cases[] = {
+        // the 4-cycle 1-2-3-4: as edges (4, 4), (2, 4), (1, 3), (2, 4), (1, 3)
+        {"a 4-cycle", "4 4\n2 4\n1 3\n2 4\n1 3\n", "4 vertices and 4 edges", "4 2\n3\n4\n1\n2\n"},
+        {"comments before the header, a format code 0, carriage returns",
+         "% a METIS graph\n\n3 3 0\r\n2 3\r\n1 3\r\n1 2\r\n", "3 vertices and 3 edges",
+         "3 3\n2 3\n1 3\n1 2\n"},
+        // the reader accepts it with a warning: not a consistent METIS graph, so converted;
+        // as edges (3, 5), (2, 3), (1, 3), (1, 2)
+        {"a wrong edge count in the header", "3 5\n2 3\n1 3\n1 2\n", "",
+         "4 4\n2 3\n1 3\n1 2 4\n3\n"},
+        // 0-based ids: vertex count 0 in the reader's eyes
+        {"an edge list the reader rejects", "0 1\n1 2\n2 0\n", "", "3 3\n2 3\n1 3\n1 2\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult r = convert(c.input, {"--map=map.txt"});
+        if (c.refused.empty()) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, c.asEdges);
+        } else {
+            EXPECT_EQ(r.status, 255);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, refusal + c.refused + "): " + advice + "\n");
+            EXPECT_FALSE(std::filesystem::exists(dir + "/map.txt"));
+        }
+        RunResult edges = convert(c.input, {"--from=edges"});
+        EXPECT_EQ(edges.status, 0) << edges.err;
+        EXPECT_EQ(edges.out, c.asEdges);
+        EXPECT_EQ(split_lines(edges.err).at(0), "graph2metis: input.txt: read an edge list");
+    }
+    // --from=edges reads a MatrixMarket banner as a comment like any line starting with %
+    RunResult banner =
+        convert("%%MatrixMarket matrix coordinate pattern general\n3 3 1\n2 1\n", {"--from=edges"});
+    EXPECT_EQ(banner.status, 0) << banner.err;
+    EXPECT_EQ(banner.out, "3 1\n2\n1\n\n"); // edges (3, 3) and (2, 1)
+    // standard input is checked as well
+    write_file(dir + "/cycle.graph", "4 4\n2 4\n1 3\n2 4\n1 3\n");
+    RunResult piped =
+        run_program("/bin/sh", {"-c", "cat cycle.graph | " + tool_path("graph2metis") + " -"}, dir);
+    EXPECT_EQ(piped.status, 255);
+    EXPECT_EQ(piped.err.rfind("standard input: already a METIS graph", 0), 0u) << piped.err;
+    for (const char *option : {"--from=metis", "--from", "--from="}) {
+        RunResult bad = convert("1 2\n", {option});
+        EXPECT_EQ(bad.status, 255) << option;
+        EXPECT_NE(bad.err.find("--from takes one value: --from=edges"), std::string::npos)
+            << bad.err;
+    }
+}
+
+#if GZIP_AVAILABLE
+// text as one gzip member
+std::string gzip(const std::string &text) {
+    z_stream stream = {};
+    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&stream, (uLong)text.size()), '\0');
+    stream.next_in = (Bytef *)text.data();
+    stream.avail_in = (uInt)text.size();
+    stream.next_out = (Bytef *)out.data();
+    stream.avail_out = (uInt)out.size();
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+#endif
+
+#if ZSTD_AVAILABLE
+// text as one zstd frame with a content checksum
+std::string zstd(const std::string &text) {
+    ZSTD_CCtx *context = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
+    std::string out(ZSTD_compressBound(text.size()), '\0');
+    size_t size = ZSTD_compress2(context, out.data(), out.size(), text.data(), text.size());
+    EXPECT_FALSE(ZSTD_isError(size));
+    out.resize(size);
+    ZSTD_freeCCtx(context);
+    return out;
+}
+#endif
+
+// Compressed inputs give exactly the output of their text: the graph, the map and the summary
+// line; only the line naming the format read differs.
+TEST_F(Tools, ConverterReadsGzipAndZstdInputsAsTheirText) {
+    std::mt19937_64 random(2024);
+    std::string large = "# a larger edge list: the decompressed text outgrows its first buffer\n";
+    for (int k = 0; k < 40000; k++) {
+        large += std::to_string(random() % 5000) + "\t" + std::to_string(random() % 5000) + "\n";
+    }
+    const std::string texts[] = {
+        "# FromNodeId\tToNodeId\n0\t4\n4\t0\n0\t17\n4\t17\n17\t17\n17\t42\n",
+        "%%MatrixMarket matrix coordinate pattern symmetric\n4 4 3\n2 1\n3 2\n4 3\n",
+        large,
+    };
+    struct Compression {
+        const char *name;
+        std::function<std::string(const std::string &)> compress;
+    };
+    std::vector<Compression> compressions;
+#if GZIP_AVAILABLE
+    compressions.push_back({"gzip", [](const std::string &t) { return gzip(t); }});
+    // cat of two .gz files, split inside a line
+    compressions.push_back({"gzip", [](const std::string &t) {
+                                return gzip(t.substr(0, t.size() / 2)) +
+                                       gzip(t.substr(t.size() / 2));
+                            }});
+    compressions.push_back(
+        {"gzip", [](const std::string &t) { return gzip(t) + std::string(7, '\0'); }});
+#endif
+#if ZSTD_AVAILABLE
+    compressions.push_back({"zstd", [](const std::string &t) { return zstd(t); }});
+    compressions.push_back({"zstd", [](const std::string &t) {
+                                return zstd(t.substr(0, t.size() / 3)) +
+                                       zstd(t.substr(t.size() / 3));
+                            }});
+#endif
+    if (compressions.empty()) {
+        GTEST_SKIP() << "built without zlib and libzstd";
+    }
+    for (const std::string &text : texts) {
+        const bool matrix = text[0] == '%';
+        SCOPED_TRACE(text.substr(0, 60));
+        RunResult plain = convert(text, {"--map=map.txt"});
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        const std::string plain_map = read_file(dir + "/map.txt");
+        const std::vector<std::string> plain_err = split_lines(plain.err);
+        ASSERT_EQ(plain_err.size(), 2u);
+        for (size_t k = 0; k < compressions.size(); k++) {
+            SCOPED_TRACE(std::string(compressions[k].name) + " variant " + std::to_string(k));
+            std::filesystem::remove(dir + "/map.txt");
+            RunResult packed = convert(compressions[k].compress(text), {"--map=map.txt"});
+            ASSERT_EQ(packed.status, 0) << packed.err;
+            EXPECT_EQ(packed.out, plain.out);
+            EXPECT_EQ(read_file(dir + "/map.txt"), plain_map);
+            const std::vector<std::string> err = split_lines(packed.err);
+            ASSERT_EQ(err.size(), 2u) << packed.err;
+            EXPECT_EQ(err[0], std::string("graph2metis: input.txt: read a ") +
+                                  compressions[k].name + "-compressed " +
+                                  (matrix ? "MatrixMarket coordinate file" : "edge list"));
+            EXPECT_EQ(err[1], plain_err[1]);
+        }
+    }
+    // from a pipe, and a compressed METIS graph refused like a plain one
+    const std::string packed = compressions[0].compress(texts[0]);
+    write_file(dir + "/edges.packed", packed);
+    RunResult piped = run_program(
+        "/bin/sh", {"-c", "cat edges.packed | " + tool_path("graph2metis") + " -"}, dir);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, "4 4\n2 3\n1 3\n1 2 4\n3\n");
+    EXPECT_EQ(split_lines(piped.err).at(0), std::string("graph2metis: standard input: read a ") +
+                                                compressions[0].name + "-compressed edge list");
+    RunResult metis = convert(compressions[0].compress("3 3\n2 3\n1 3\n1 2\n"));
+    EXPECT_EQ(metis.status, 255);
+    EXPECT_EQ(metis.err.rfind("input.txt: already a METIS graph", 0), 0u) << metis.err;
+}
+
+// A compressed input that cannot be read whole: one line naming the file and the problem,
+// status 255, nothing written.
+TEST_F(Tools, ConverterRejectsCorruptCompressedInputs) {
+    const std::string text = "1 2\n2 3\n3 1\n3 4\n";
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string message; // after "input.txt: "
+    };
+    std::vector<Case> cases = {
+        {"xz",
+         std::string("\xfd"
+                     "7zXZ\0\0\x04",
+                     8),
+         "xz-compressed: decompress it first (graph2metis reads gzip and zstd)"},
+        {"bzip2", std::string("BZh91AY&SY\x01\x02", 12),
+         "bzip2-compressed: decompress it first (graph2metis reads gzip and zstd)"},
+    };
+#if GZIP_AVAILABLE
+    const std::string gz = gzip(text);
+    std::string bad_crc = gz;
+    bad_crc[bad_crc.size() - 8] ^= 1; // the CRC-32 of the trailer
+    std::string bad_method = gz;
+    bad_method[2] = 7;
+    cases.insert(
+        cases.end(),
+        {
+            {"gzip: the magic alone", "\x1f\x8b", "the gzip data ends early"},
+            {"gzip: the trailer cut off", gz.substr(0, gz.size() - 6),
+             "the gzip data ends early: the file is truncated"},
+            {"gzip: a wrong checksum", bad_crc, "corrupt gzip data (incorrect data check)"},
+            {"gzip: an unknown method", bad_method,
+             "corrupt gzip data (unknown compression method)"},
+            {"gzip: text after the stream", gz + "5 6\n",
+             "data after the end of the gzip stream (not another gzip member)"},
+        });
+#else
+    cases.push_back({"gzip without zlib", "\x1f\x8b\x08",
+                     "gzip-compressed, but this graph2metis was built without zlib: install the "
+                     "Debian package zlib1g-dev and rebuild, or decompress the input first"});
+#endif
+#if ZSTD_AVAILABLE
+    const std::string zst = zstd(text);
+    std::string bad_sum = zst;
+    bad_sum.back() ^= 1; // the content checksum
+    cases.insert(cases.end(),
+                 {
+                     {"zstd: the magic alone", "\x28\xb5\x2f\xfd", "the zstd data ends early"},
+                     {"zstd: the end cut off", zst.substr(0, zst.size() - 3),
+                      "the zstd data ends early: the file is truncated"},
+                     {"zstd: a wrong checksum", bad_sum, "corrupt zstd data ("},
+                     {"zstd: text after the frame", zst + "5 6\n",
+                      "data after the end of the zstd stream (not another zstd frame)"},
+                 });
+#else
+    cases.push_back({"zstd without libzstd", "\x28\xb5\x2f\xfd\x00",
+                     "zstd-compressed, but this graph2metis was built without libzstd: install "
+                     "the Debian package libzstd-dev and rebuild, or decompress the input first"});
+#endif
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult r = convert(c.bytes, {"--map=map.txt"});
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, "");
+        ASSERT_EQ(split_lines(r.err).size(), 1u) << r.err;
+        EXPECT_EQ(r.err.rfind("input.txt: " + c.message, 0), 0u) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/map.txt"));
+    }
 }
 
 // The graph below with S = {1, 2} (side 0) and VS = {3, 4, 5, 6}:
