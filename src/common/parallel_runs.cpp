@@ -150,11 +150,14 @@ run_worker(std::int32_t run, int fd, pid_t parent, void (*perform)(std::int32_t,
     _exit(write_all(fd, message) ? 0 : 255);
 }
 
+// A running worker: its result pipe and the pipe of its standard error, each open until the
+// worker closes it (at its end).
 struct Worker {
     pid_t pid;
-    int fd;
+    int fd[2]; // results, standard error; -1 once closed
     std::int32_t run;
     std::string message;
+    std::string errors;
 };
 
 // Reads a finished worker's message into outcome. False when it is not a complete RUN_DONE.
@@ -170,6 +173,7 @@ bool read_outcome(const std::string &message, RunOutcome &o) {
 // Stops every other worker and ends the process after worker w failed.
 [[noreturn]] void fail_run(const Worker &w, int status) {
     stop_workers();
+    fwrite(w.errors.data(), 1, w.errors.size(), stderr);
     if (WIFSIGNALED(status)) {
         const int number = WTERMSIG(status);
         fprintf(stderr, "Run %d ended by signal %d (%s)\n", w.run, number, strsignal(number));
@@ -249,7 +253,8 @@ void perform_runs_in_workers(std::int32_t count,
     while (emitted < count) {
         while ((int)running.size() < jobs && next < count) {
             int ends[2];
-            if (pipe(ends) != 0) {
+            int error_ends[2];
+            if (pipe(ends) != 0 || pipe(error_ends) != 0) {
                 fprintf(stderr, "Run %d: no pipe to a worker: %s\n", next, strerror(errno));
                 end_process(-1);
             }
@@ -263,19 +268,30 @@ void perform_runs_in_workers(std::int32_t count,
             }
             if (pid == 0) {
                 close(ends[0]);
+                close(error_ends[0]);
                 for (const Worker &other : running) {
-                    close(other.fd);
+                    for (int fd : other.fd) {
+                        if (fd >= 0) {
+                            close(fd);
+                        }
+                    }
                 }
+                // what the run writes to stderr is the driver's to write, in run order
+                dup2(error_ends[1], STDERR_FILENO);
+                close(error_ends[1]);
                 run_worker(next, ends[1], parent, perform);
             }
             register_worker(pid);
             close(ends[1]);
-            running.push_back({pid, ends[0], next, std::string()});
+            close(error_ends[1]);
+            running.push_back({pid, {ends[0], error_ends[0]}, next, std::string(), std::string()});
             next++;
         }
         std::vector<pollfd> watched;
         for (const Worker &w : running) {
-            watched.push_back({w.fd, POLLIN, 0});
+            for (int fd : w.fd) {
+                watched.push_back({fd, POLLIN, 0}); // a closed one (-1) is left out by poll
+            }
         }
         if (poll(watched.data(), watched.size(), -1) < 0) {
             if (errno == EINTR) {
@@ -285,21 +301,24 @@ void perform_runs_in_workers(std::int32_t count,
             end_process(-1);
         }
         for (size_t k = running.size(); k-- > 0;) {
-            if (watched[k].revents == 0) {
-                continue;
-            }
             Worker &w = running[k];
-            char buffer[65536];
-            const ssize_t got = read(w.fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) {
+            for (int e = 0; e < 2; e++) {
+                if (w.fd[e] < 0 || watched[2 * k + (size_t)e].revents == 0) {
+                    continue;
+                }
+                char buffer[65536];
+                const ssize_t got = read(w.fd[e], buffer, sizeof buffer);
+                if (got > 0) {
+                    (e == 0 ? w.message : w.errors).append(buffer, (size_t)got);
+                } else if (got == 0 || errno != EINTR) {
+                    close(w.fd[e]);
+                    w.fd[e] = -1;
+                }
+            }
+            if (w.fd[0] >= 0 || w.fd[1] >= 0) {
                 continue;
             }
-            if (got > 0) {
-                w.message.append(buffer, (size_t)got);
-                continue;
-            }
-            // the worker closed its pipe: it has ended or is ending
-            close(w.fd);
+            // the worker closed both pipes: it has ended or is ending
             int status = 0;
             while (waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
             }
@@ -309,6 +328,7 @@ void perform_runs_in_workers(std::int32_t count,
                 !read_outcome(w.message, *outcome)) {
                 fail_run(w, status);
             }
+            outcome->errors = std::move(w.errors);
             values[(size_t)w.run] = outcome->value;
             done[(size_t)w.run] = std::move(outcome);
             running.erase(running.begin() + (long)k);
@@ -318,6 +338,7 @@ void perform_runs_in_workers(std::int32_t count,
             RunOutcome &o = *done[(size_t)emitted];
             carry_hit_time(o, carried);
             carried = o.hitTime;
+            fwrite(o.errors.data(), 1, o.errors.size(), stderr);
             emit(emitted, o);
             fflush(stdout);
             done[(size_t)emitted] = nullptr;

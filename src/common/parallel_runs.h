@@ -19,16 +19,19 @@ struct RunOutcome {
     double polishSeconds = 0.0;   // under --polish: the polish's seconds
     std::int64_t startValue = 0;  // morsund: the objective of the run's start (metisBestSol)
     std::string console;          // what the run printed to standard output
+    std::string errors;           // what the run wrote to standard error
     std::string trace;            // the run's trace lines
     std::string membership;       // the run's best bipartition (one byte per vertex), when kept
 };
 
 // Performs runs 0 .. count-1, up to jobs (at least 1) at a time, each in a process of its own
 // forked from this one. In the worker, perform(run, outcome) performs the run and fills every
-// field of the outcome but the console; the worker adds what the run printed to standard output,
-// returns the outcome through a pipe and ends with _exit (removing no file of the parent's and
-// running no exit handler). A membership that can no longer belong to the first run to reach
-// the experiment's best (an earlier run is as good) is dropped on its way.
+// field of the outcome but the console and the errors; the worker adds what the run printed to
+// standard output, returns the outcome through a pipe and ends with _exit (removing no file of
+// the parent's and running no exit handler). What the run writes to standard error comes through
+// a pipe of its own and is written by this process just before the run is emitted. A membership
+// that can no longer belong to the first run to reach the experiment's best (an earlier run is as
+// good) is dropped on its way.
 //
 // A run that records no best of its own leaves globalTime as the previous run left it: the
 // worker cannot know that figure, so such a run gets the previous run's figure (in run order;
@@ -36,10 +39,11 @@ struct RunOutcome {
 // console line shows "globalTime=".
 //
 // emit(run, outcome) is called in this process for every run in run order, as soon as the runs
-// before it are done. A worker that fails stops every other worker: one that ends by a signal
-// prints "Run R ended by signal S (NAME)" on stderr and the process ends with status 255; one
-// that ends by its own failure (a consistency check, with its message already on stderr) has
-// its console lines printed and the process ends with its status. Nothing is emitted after it.
+// before it are done. A worker that fails stops every other worker and has what it wrote to
+// stderr written: one that ends by a signal then prints "Run R ended by signal S (NAME)" and the
+// process ends with status 255; one that ends by its own failure (a consistency check, with its
+// message already on stderr) has its console lines printed and the process ends with its status.
+// Nothing is emitted after it.
 void perform_runs_in_workers(
     std::int32_t count,
     int jobs,

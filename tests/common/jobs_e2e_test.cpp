@@ -242,6 +242,27 @@ TEST(Jobs, AKilledWorkerOrATerminatedDriverLeavesNothingBehind) {
     }
 }
 
+TEST(Jobs, ARunsOwnFailureEndsTheExperimentAsInOneProcess) {
+    // morsund from a partition with every vertex on one side: each run stops at its start with
+    // its lines on stdout, one message on stderr and status 255
+    const Graph g = graphs()[0];
+    std::vector<ProgramOutputs> outputs;
+    for (const char *jobs : {"--jobs=1", "--jobs=3"}) {
+        const std::string dir = outputs_workdir(g.text, g.n);
+        write_file(dir + "/metis/ds/g.part", format_partition(std::vector<int>(40, 0)));
+        write_file(dir + "/best.part", "old partition\n");
+        outputs.push_back(run_in(dir, "morsund",
+                                 with_options(positional_args("morsund", "1", "4"),
+                                              {"--partition=best.part", "--seed=3", jobs})));
+        EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
+    }
+    EXPECT_EQ(outputs[0].run.status, 255);
+    EXPECT_NE(outputs[0].run.out.find("volumeS=176, volumeVS=0\n"), std::string::npos);
+    EXPECT_EQ(split_lines(outputs[0].run.err).back(), "Error sol in initialize()1");
+    expect_same_outputs(outputs[1], outputs[0]);
+    EXPECT_EQ(outputs[1].partition, "old partition\n");
+}
+
 TEST(Jobs, WorkersBeyondTheMemoryBudgetAreRefusedBeforeAnyRun) {
     // 4096 states of a 10^6-vertex grid: hundreds of gigabytes
     const std::string dir = make_workdir(format_grid_metis(1000, 1000));
