@@ -54,21 +54,29 @@ bool valid_partition_objective(const std::string &path, std::int64_t &objective)
     return true;
 }
 
-// Writes the experiment's best bipartition as path, unless path already holds a bipartition of
-// this graph with a lower conductance: that one is kept, with a note on stderr.
-void write_partition_unless_better(const std::string &path,
-                                   const std::int32_t *membership,
-                                   std::int64_t best) {
+// Whether the kept partition file out (./partitions/<dataSet>/<instanceName>.part) already holds
+// a bipartition of this graph with a lower conductance than best: then it stays, with a note on
+// stderr. Only a regular file is read: one written in place (a FIFO, a device) is written.
+bool better_partition_there(const OutputFile &out, std::int64_t best) {
     std::int64_t existing = 0;
-    if (valid_partition_objective(path, existing) && existing < best) {
-        fprintf(stderr, "%s kept: its conductance %.10lf is below this experiment's best %.10lf\n",
-                path.c_str(), (double)existing / 1e10, (double)best / 1e10);
-        return;
+    if (written_in_place(out) || !valid_partition_objective(out.target, existing) ||
+        existing >= best) {
+        return false;
     }
-    OutputFile out;
-    open_output(out, path);
-    write_membership(out.file, membership);
-    commit_output(out);
+    fprintf(stderr, "%s kept: its conductance %.10lf is below this experiment's best %.10lf\n",
+            out.target.c_str(), (double)existing / 1e10, (double)best / 1e10);
+    return true;
+}
+
+// Commits, in order, the given outputs (null entries skipped) that are written in place when
+// in_place is true, the others when it is false: the former before the termination signals are
+// held (their writes may wait on a reader), the latter after.
+void commit_outputs(OutputFile *const *outputs, int count, bool in_place) {
+    for (int i = 0; i < count; i++) {
+        if (outputs[i] != nullptr && written_in_place(*outputs[i]) == in_place) {
+            commit_output(*outputs[i]);
+        }
+    }
 }
 
 // What the runs need of the experiment: its setup, and under --jobs without a seed of their own
@@ -157,7 +165,7 @@ int run_experiment(const ExperimentSetup &e) {
     const std::string instancePath = std::string("./instances/") + data_set + "/" + instance_name;
     const std::string statisticPath =
         std::string("./statistics/") + data_set + "/" + instance_name + ".statistic";
-    // Every output is opened before the graph is read: an unusable directory ends the
+    // Every output is opened or checked before the graph is read: an unusable one ends the
     // experiment at once, and each old file stays until its new content is complete.
     OutputFile statistic;
     open_output(statistic, statisticPath);
@@ -165,8 +173,26 @@ int run_experiment(const ExperimentSetup &e) {
     if (partitionPath != nullptr) {
         open_output(chosen_partition, partitionPath);
     }
+    const std::string partitionDir = std::string("./partitions/") + data_set;
+    const std::string keptPath = partitionDir + "/" + instance_name + ".part";
+    bool keep_partition = is_directory(partitionDir);
+    // A kept partition that names a file already written is written once: as the --partition
+    // file (the same bipartition), or not at all over the statistics file.
+    if (keep_partition && partitionPath != nullptr && names_same_file(chosen_partition, keptPath)) {
+        keep_partition = false;
+    } else if (keep_partition && names_same_file(statistic, keptPath)) {
+        fprintf(stderr, "%s not written: it names the statistics file %s\n", keptPath.c_str(),
+                statisticPath.c_str());
+        keep_partition = false;
+    }
+    OutputFile kept_partition;
+    if (keep_partition) {
+        open_output(kept_partition, keptPath);
+    }
     const int trace_fd = tracePath != nullptr ? open_append(tracePath) : -1;
     const int record_fd = recordPath != nullptr ? open_append(recordPath) : -1;
+    const char *finalResultPath = "./finalResult.xlsx";
+    const int result_fd = check_append(finalResultPath);
     if (tracePath != nullptr) {
         keep_trace();
     }
@@ -201,8 +227,6 @@ int run_experiment(const ExperimentSetup &e) {
         rec_search_sol = checked_alloc<std::int64_t>(nbRepeat, "rec_search_sol");
         rec_polish_time = checked_alloc<double>(nbRepeat, "rec_polish_time");
     }
-    const std::string partitionDir = std::string("./partitions/") + data_set;
-    const bool keep_partition = is_directory(partitionDir);
     std::int32_t *best_membership = nullptr;
     std::int64_t best_kept = MAX_INT;
     if (keep_partition || partitionPath != nullptr) {
@@ -249,38 +273,41 @@ int run_experiment(const ExperimentSetup &e) {
                                     record_run(i, o, o.membership.data());
                                 });
     }
-    // From here on every output is committed, the result line last: it is the record that the
-    // experiment is complete.
-    hold_termination_signals();
+    // The outputs are committed in the order statistics file, partition files, trace, record,
+    // result line: the result line is the record that the experiment is complete. Those that are
+    // not regular files are written first, while a termination signal still ends the program;
+    // the others once the signals are held.
     ExperimentStatistics stats = compute_statistics(rec_sol, rec_time, nbRepeat);
     fprintf(statistic.file, "---------------------------------------------------------\n");
     fputs(summary_line(instance_name, stats, metis_sol, SummaryTarget::STATISTICS_FILE).c_str(),
           statistic.file);
     print_console_summary(instance_name, stats, metis_sol);
-    commit_output(statistic);
 
     // a run's bipartition is kept only below conductance 1 (see run_experiment's header)
     const bool have_partition = best_kept < MAX_INT;
+    OutputFile *outputs[3] = {&statistic, nullptr, nullptr};
     if (partitionPath != nullptr) {
         if (have_partition) {
             write_membership(chosen_partition.file, best_membership);
-            commit_output(chosen_partition);
+            outputs[1] = &chosen_partition;
         } else {
             discard_output(chosen_partition);
             fprintf(stderr, "%s not written: no run found a bipartition below conductance 1\n",
                     partitionPath);
         }
     }
-    if (keep_partition && have_partition) {
-        write_partition_unless_better(partitionDir + "/" + instance_name + ".part", best_membership,
-                                      best_kept);
+    if (keep_partition) {
+        if (have_partition && !better_partition_there(kept_partition, best_kept)) {
+            write_membership(kept_partition.file, best_membership);
+            outputs[2] = &kept_partition;
+        } else {
+            discard_output(kept_partition);
+        }
     }
 
-    const char *finalResultPath = "./finalResult.xlsx";
-    AppendedOutput appended[3];
-    int count = 0;
+    std::vector<AppendedOutput> appended;
     if (trace_fd >= 0) {
-        appended[count++] = {tracePath, trace_fd, trace_text()};
+        appended.push_back({tracePath, trace_fd, trace_text()});
     }
     if (record_fd >= 0) {
         RecordData data = {instancePath.c_str(),
@@ -298,11 +325,18 @@ int run_experiment(const ExperimentSetup &e) {
                            partitionPath != nullptr && have_partition ? partitionPath : nullptr,
                            jobsOption >= 0 ? jobs : 0,
                            seedBase};
-        appended[count++] = {recordPath, record_fd, record_line(data)};
+        appended.push_back({recordPath, record_fd, record_line(data)});
     }
-    appended[count++] = {finalResultPath, open_append(finalResultPath),
-                         summary_line(instance_name, stats, metis_sol, SummaryTarget::RESULT_FILE)};
-    append_all_or_nothing(appended, count);
+    appended.push_back({finalResultPath, result_fd,
+                        summary_line(instance_name, stats, metis_sol, SummaryTarget::RESULT_FILE)});
+
+    commit_outputs(outputs, 3, true);
+    flush_standard_output();
+    append_to_streams(appended);
+    hold_termination_signals();
+    commit_outputs(outputs, 3, false);
+    append_all_or_nothing(appended);
+    check_standard_output();
 
     free(best_membership);
     free(rec_seed);

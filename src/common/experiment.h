@@ -55,7 +55,9 @@ struct ExperimentSetup {
 // exists, there as "<instanceName>.part" unless that file already holds a bipartition of this graph
 // with a lower conductance. The trace, the record and the line appended to ./finalResult.xlsx are
 // the last outputs written, in this order and all or nothing: an exit with status 1 leaves no line
-// of this experiment in any of them. Under --jobs with more than one job the runs are performed in
+// of this experiment in any of them. Every output is opened or checked before the graph is read.
+// A write to standard output that failed ends the process with status 3 once every file is
+// committed (check_standard_output). Under --jobs with more than one job the runs are performed in
 // worker processes (parallel_runs.h), and every output is the one the runs give one after the
 // other in this process; the search states of the workers are checked against the memory budget
 // (stateMemoryBytes) before the first is started. Returns 0.

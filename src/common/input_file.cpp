@@ -9,10 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/output_files.h"
+
 namespace {
 
 // The message of the bus-error handler, built before the file is mapped: the handler may only
-// write it and end the process.
+// write it, remove the temporary files and end the process.
 char shrinkMessage[4200];
 size_t shrinkMessageLength = 0;
 struct sigaction previousBusAction;
@@ -21,6 +23,7 @@ int mappedFiles = 0;
 void on_bus_error(int) {
     ssize_t written = write(STDERR_FILENO, shrinkMessage, shrinkMessageLength);
     (void)written;
+    remove_temporary_files();
     _exit(255);
 }
 

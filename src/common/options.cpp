@@ -58,8 +58,9 @@ void print_help(const ProgramDescription &program) {
            "                                                   directory exists (a better one "
            "kept)\n\n"
            "Exit status: 0 every output complete; 1 an output could not be opened or written (no\n"
-           "line of this experiment in ./finalResult.xlsx); 255 wrong arguments or rejected "
-           "input.\n");
+           "line of this experiment in ./finalResult.xlsx); 3 every output complete, but a write\n"
+           "to standard output failed; 255 wrong arguments or rejected input.\n");
+    check_standard_output();
     end_process(0);
 }
 
@@ -137,6 +138,7 @@ int take_options(int argc, char **argv, const ProgramDescription &program) {
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--version") == 0) {
             printf("%s %s\n", program.name, project_version());
+            check_standard_output();
             end_process(0);
         }
     }

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,32 +18,32 @@
 namespace {
 
 // The temporary files not yet renamed, removed by every exit path and by the signal handler.
-// The handler reads the list as it stands: an entry is complete before it is published.
+// The handler reads the list as it stands: an entry is complete before it is published. Only
+// the process that listed them removes them (a forked child shares the list, not the files).
 constexpr int MAX_TEMPORARIES = 8;
 char *volatile temporaries[MAX_TEMPORARIES] = {};
-const int terminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+volatile pid_t temporariesOwner = 0;
 
 // The workers not yet reaped; 0 marks a free entry. The handler reads the list as it stands.
 constexpr int MAX_WORKERS = 4096;
 volatile pid_t workers[MAX_WORKERS] = {};
 
-void remove_temporaries() {
-    stop_workers();
-    for (int i = 0; i < MAX_TEMPORARIES; i++) {
-        char *path = temporaries[i];
-        if (path != nullptr) {
-            unlink(path);
-        }
-    }
-}
+// The signals whose default action ends the process and that a user or the system sends from
+// outside: each removes the temporary files first.
+const int terminationSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGALRM,   SIGTERM,
+                                  SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
 
 // Removes the temporary files, then ends the process by the same signal with its default
 // action (SA_RESETHAND restored it on entry; the raised signal is delivered on return).
 void on_termination_signal(int signal_number) {
     const int saved = errno;
-    remove_temporaries();
+    remove_temporary_files();
     raise(signal_number);
     errno = saved;
+}
+
+void remove_temporaries_at_exit() {
+    remove_temporary_files();
 }
 
 void install_cleanup() {
@@ -51,12 +52,15 @@ void install_cleanup() {
         return;
     }
     installed = true;
-    atexit(remove_temporaries);
+    temporariesOwner = getpid();
+    atexit(remove_temporaries_at_exit);
     for (int signal_number : terminationSignals) {
         struct sigaction current;
         sigaction(signal_number, nullptr, &current);
-        if (current.sa_handler == SIG_IGN) {
-            continue; // started with the signal ignored (nohup, a background job): keep it so
+        if (current.sa_handler != SIG_DFL) {
+            // started with the signal ignored (nohup, a background job) or watched by a tool
+            // (a profiler's SIGPROF): keep it so
+            continue;
         }
         struct sigaction action;
         memset(&action, 0, sizeof action);
@@ -107,9 +111,7 @@ void stop_workers() {
 }
 
 void release_parent_outputs() {
-    for (int i = 0; i < MAX_TEMPORARIES; i++) {
-        temporaries[i] = nullptr; // the parent's copies: its own to remove
-    }
+    forget_temporary_files(); // the parent's: its own to remove
     for (int i = 0; i < MAX_WORKERS; i++) {
         workers[i] = 0;
     }
@@ -182,7 +184,61 @@ bool resolve_links(const std::string &path, std::string &resolved) {
     return false;
 }
 
+// Opens path for writing without waiting for a FIFO's reader, then lets its writes wait as
+// usual. flags are added to O_WRONLY | O_NONBLOCK | O_CLOEXEC. Returns the descriptor or -1.
+int open_without_waiting(const char *path, int flags, mode_t mode = 0) {
+    const int fd = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | flags, mode);
+    if (fd >= 0) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    return fd;
+}
+
+bool is_regular(int fd) {
+    struct stat info;
+    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Whether the directory of path (its links followed) exists and a file can be created there.
+bool directory_writable(const char *path) {
+    std::string resolved;
+    if (!resolve_links(path, resolved)) {
+        return false;
+    }
+    const std::string directory = directory_of(resolved);
+    struct stat info;
+    return stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           access(directory.c_str(), W_OK | X_OK) == 0;
+}
+
 } // namespace
+
+void prepare_outputs() {
+    open_closed_standard_streams();
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+    install_cleanup();
+}
+
+void remove_temporary_files() {
+    if (getpid() != temporariesOwner) {
+        return;
+    }
+    stop_workers(); // none may write on once the experiment ends
+    for (int i = 0; i < MAX_TEMPORARIES; i++) {
+        char *path = temporaries[i];
+        if (path != nullptr) {
+            unlink(path);
+        }
+    }
+}
+
+void forget_temporary_files() {
+    for (int i = 0; i < MAX_TEMPORARIES; i++) {
+        free_temporary(i);
+    }
+    temporariesOwner = getpid();
+}
 
 void open_output(OutputFile &out, const std::string &target) {
     install_cleanup();
@@ -200,11 +256,20 @@ void open_output(OutputFile &out, const std::string &target) {
             fatal_output_open(target.c_str());
         }
         if (!S_ISREG(info.st_mode)) {
-            out.file = fopen(target.c_str(), "w"); // a device or a FIFO: written in place
-            if (out.file == nullptr) {
-                fatal_output_open(target.c_str());
+            // a device or a FIFO: written in place
+            const int fd = open_without_waiting(out.resolved.c_str(), 0);
+            if (fd >= 0 && is_regular(fd)) {
+                close(fd); // replaced by a regular file meanwhile: rewritten whole below
+            } else {
+                out.file = fd >= 0 ? fdopen(fd, "w") : nullptr;
+                if (out.file == nullptr) {
+                    if (fd >= 0) {
+                        close(fd);
+                    }
+                    fatal_output_open(target.c_str());
+                }
+                return;
             }
-            return;
         }
     }
     const std::string base = base_of(out.resolved);
@@ -228,6 +293,31 @@ void open_output(OutputFile &out, const std::string &target) {
     if (out.file == nullptr) {
         fatal_output_open(target.c_str()); // the exit removes the temporary file
     }
+}
+
+bool names_same_file(const OutputFile &out, const std::string &path) {
+    std::string resolved;
+    if (!resolve_links(path, resolved)) {
+        return false;
+    }
+    struct stat a, b;
+    if (stat(resolved.c_str(), &a) == 0 && stat(out.resolved.c_str(), &b) == 0) {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    }
+    // absent: the same name in the same directory
+    auto canonical = [](const std::string &file) {
+        char *directory = realpath(directory_of(file).c_str(), nullptr);
+        const std::string name =
+            (directory != nullptr ? std::string(directory) : directory_of(file)) + "/" +
+            base_of(file);
+        free(directory);
+        return name;
+    };
+    return canonical(resolved) == canonical(out.resolved);
+}
+
+bool written_in_place(const OutputFile &out) {
+    return out.temporary.empty();
 }
 
 void commit_output(OutputFile &out) {
@@ -261,11 +351,26 @@ void discard_output(OutputFile &out) {
 }
 
 int open_append(const char *path) {
-    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = open_without_waiting(path, O_APPEND | O_CREAT, 0666);
     if (fd < 0) {
         fatal_output_open(path);
     }
     return fd;
+}
+
+int check_append(const char *path) {
+    const int fd = open_without_waiting(path, O_APPEND);
+    if (fd >= 0) {
+        if (!is_regular(fd)) {
+            return fd;
+        }
+        close(fd);
+        return -1;
+    }
+    if (errno == ENOENT && directory_writable(path)) {
+        return -1;
+    }
+    fatal_output_open(path);
 }
 
 namespace {
@@ -293,16 +398,71 @@ void cut_back_and_release(std::vector<HeldFile> &held, bool cut_back) {
     }
 }
 
+// Takes an exclusive flock of fd, waiting at most LOCK_WAIT_STEPS steps of LOCK_WAIT_STEP_MS
+// (counted, so that no clock is read). True once it is held, or when the file system has no
+// such locks (the single O_APPEND write still keeps lines whole); false when another process
+// kept it for the whole bound.
+bool lock_within_bound(int fd) {
+    for (int step = 0;; step++) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            return true;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK || step >= LOCK_WAIT_STEPS) {
+            return errno != EWOULDBLOCK;
+        }
+        struct timespec pause = {0, LOCK_WAIT_STEP_MS * 1000000L};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 } // namespace
 
-void append_all_or_nothing(AppendedOutput *entries, int count) {
-    std::vector<HeldFile> held;
-    for (int i = 0; i < count; i++) {
-        struct stat info;
-        if (fstat(entries[i].fd, &info) != 0) {
-            fatal_output_write(entries[i].path);
+void append_to_streams(std::vector<AppendedOutput> &entries) {
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); i++) {
+        AppendedOutput &e = entries[i];
+        if (e.fd < 0 || is_regular(e.fd)) {
+            if (kept != i) {
+                entries[kept] = std::move(e);
+            }
+            kept++;
+            continue;
         }
-        HeldFile h = {info.st_dev, info.st_ino, entries[i].fd, 0, S_ISREG(info.st_mode)};
+        // the signals are not held: a lock that is kept, or a reader that does not read, leaves
+        // the program waiting where a termination signal still ends it
+        while (flock(e.fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        const ssize_t written = e.text.empty() ? 0 : write(e.fd, e.text.data(), e.text.size());
+        flock(e.fd, LOCK_UN);
+        if (written < 0 || (size_t)written != e.text.size()) {
+            fatal_output_write(e.path);
+        }
+        close(e.fd);
+    }
+    entries.resize(kept);
+}
+
+void append_all_or_nothing(std::vector<AppendedOutput> &entries) {
+    for (AppendedOutput &e : entries) {
+        if (e.fd < 0) {
+            // without waiting, also for a target that is no longer a regular file: its writes
+            // then fail at once instead of waiting while the signals are held
+            e.fd = open(e.path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+            if (e.fd < 0) {
+                fatal_output_open(e.path);
+            }
+        }
+    }
+    std::vector<HeldFile> held;
+    for (const AppendedOutput &e : entries) {
+        struct stat info;
+        if (fstat(e.fd, &info) != 0) {
+            fatal_output_write(e.path);
+        }
+        HeldFile h = {info.st_dev, info.st_ino, e.fd, 0, S_ISREG(info.st_mode)};
         bool known = false;
         for (const HeldFile &other : held) {
             known = known || same_file(other, h);
@@ -314,27 +474,33 @@ void append_all_or_nothing(AppendedOutput *entries, int count) {
     std::sort(held.begin(), held.end(), [](const HeldFile &a, const HeldFile &b) {
         return a.device != b.device ? a.device < b.device : a.inode < b.inode;
     });
-    for (HeldFile &h : held) {
-        // without lock support the single O_APPEND write still keeps lines whole
-        while (flock(h.fd, LOCK_EX) != 0 && errno == EINTR) {
+    for (size_t k = 0; k < held.size(); k++) {
+        if (!lock_within_bound(held[k].fd)) {
+            std::vector<HeldFile> locked(held.begin(), held.begin() + (long)k);
+            cut_back_and_release(locked, false);
+            for (const AppendedOutput &e : entries) {
+                if (e.fd == held[k].fd) {
+                    fatal_output_write(e.path);
+                }
+            }
         }
         struct stat info;
-        h.size = fstat(h.fd, &info) == 0 ? info.st_size : 0;
+        held[k].size = fstat(held[k].fd, &info) == 0 ? info.st_size : 0;
     }
-    for (int i = 0; i < count; i++) {
-        const std::string &text = entries[i].text;
+    for (const AppendedOutput &e : entries) {
+        const std::string &text = e.text;
         if (text.empty()) {
             continue;
         }
-        ssize_t written = write(entries[i].fd, text.data(), text.size());
+        ssize_t written = write(e.fd, text.data(), text.size());
         if (written < 0 || (size_t)written != text.size()) {
             cut_back_and_release(held, true);
-            fatal_output_write(entries[i].path);
+            fatal_output_write(e.path);
         }
     }
     cut_back_and_release(held, false);
-    for (int i = 0; i < count; i++) {
-        close(entries[i].fd);
+    for (const AppendedOutput &e : entries) {
+        close(e.fd);
     }
 }
 
@@ -345,4 +511,5 @@ void hold_termination_signals() {
         sigaddset(&set, signal_number);
     }
     sigprocmask(SIG_BLOCK, &set, nullptr);
+    bound_console_waits();
 }

@@ -4,6 +4,7 @@
 #include "common/experiment.h"
 #include "common/fatal.h"
 #include "common/options.h"
+#include "common/output_files.h"
 
 #include "mollan/population.h"
 #include "mollan/state.h"
@@ -28,6 +29,7 @@ const RunPolish POLISH = {POLISH_FLOW_PACKAGE, nullptr, nullptr, nullptr};
 } // namespace
 
 int main(int argc, char **argv) {
+    prepare_outputs();
     const std::string parameters =
         std::string("  instanceName  the graph file in ./instances/<dataSet>/; its name in every "
                     "report\n"

@@ -3,6 +3,7 @@
 #include "common/experiment.h"
 #include "common/fatal.h"
 #include "common/options.h"
+#include "common/output_files.h"
 
 #include "tabu/memory.h"
 #include "tabu/search_parameters.h"
@@ -34,6 +35,7 @@ const RunPolish POLISH = {POLISH_FLOW_PACKAGE, nullptr, nullptr, nullptr};
 } // namespace
 
 int main(int argc, char **argv) {
+    prepare_outputs();
     const std::string parameters =
         std::string("  instanceName  the graph file in ./instances/<dataSet>/; its name in every "
                     "report\n"

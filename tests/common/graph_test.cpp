@@ -17,6 +17,7 @@
 #include "common/fatal.h"
 #include "common/graph.h"
 #include "common/input_file.h"
+#include "common/output_files.h"
 
 #include "tabu/state.h"
 
@@ -594,8 +595,12 @@ TEST(GraphReaderFiles, MappedStreamedAndPageSizedFilesReadTheSame) {
 }
 
 TEST(GraphReaderFilesDeath, AFileThatShrinksWhileMappedEndsWithAMessage) {
-    const std::string path = write_file(make_temp_dir() + "/g.graph", std::string(3 * 4096, '1'));
+    const std::string dir = make_temp_dir();
+    const std::string path = write_file(dir + "/g.graph", std::string(3 * 4096, '1'));
     auto shrink_and_read = [&]() {
+        // an output being written meanwhile: its temporary file goes with the exit
+        OutputFile out;
+        open_output(out, dir + "/out.statistic");
         InputFile file;
         if (open_input_file(path.c_str(), &file, 1 << 20) != 0) {
             _exit(3);
@@ -609,6 +614,8 @@ TEST(GraphReaderFilesDeath, AFileThatShrinksWhileMappedEndsWithAMessage) {
     };
     EXPECT_EXIT(shrink_and_read(), testing::ExitedWithCode(255),
                 "^" + path + ": the file shrank while it was read\n$");
+    EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out.statistic"));
 }
 
 TEST(MemoryBudget, IsTheSmallestLimitThatIsSet) {

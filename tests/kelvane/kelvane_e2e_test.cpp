@@ -222,15 +222,14 @@ TEST(KelvaneBinary, ClaimsBeyondTheMemoryBudgetAreRejectedBeforeTheFirstRun) {
 }
 
 TEST(KelvaneBinary, OutputFileFailuresEndWithStatusOne) {
-    // result file cannot be opened: the statistics file is complete, nothing is appended
+    // a result file that cannot be opened ends the experiment before the graph is read
     std::string dir = workdir_with_graph();
     fs::create_directories(dir + "/finalResult.xlsx");
     RunResult r = run_program(program_path("kelvane"), args("0", "1"), dir);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(
-        r.out.find("The standard deviation: 0.000000\nOpen failed for output ./finalResult.xlsx\n"),
-        std::string::npos);
-    EXPECT_EQ(split_lines(read_file(dir + "/statistics/ds/g.graph.statistic")).size(), 5u);
+    EXPECT_EQ(r.out, "Open failed for output ./finalResult.xlsx\n");
+    EXPECT_FALSE(fs::exists(dir + "/statistics/ds/g.graph.statistic"));
+    EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
 
     // a full disk under either file is a failure, not a success; a device is written in place
     dir = workdir_with_graph();
