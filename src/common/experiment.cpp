@@ -24,6 +24,7 @@
 #include "common/summary.h"
 
 std::int32_t nbRepeat = 0;
+std::int32_t runIndex = 0;
 
 namespace {
 
@@ -105,6 +106,7 @@ void perform_run(std::int32_t i, RunOutcome &o) {
     seed = run_seed(i);
     seed_random((unsigned int)seed);
     set_trace_run(i);
+    runIndex = i;
     if (virtualClockStep != 0) {
         restart_virtual_clock();
     }
@@ -323,6 +325,7 @@ int run_experiment(const ExperimentSetup &e) {
                            e.metisPath,
                            metis_sol,
                            partitionPath != nullptr && have_partition ? partitionPath : nullptr,
+                           e.metisStarts,
                            jobsOption >= 0 ? jobs : 0,
                            seedBase};
         appended.push_back({recordPath, record_fd, record_line(data)});

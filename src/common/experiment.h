@@ -8,6 +8,7 @@
 #include "common/record.h"
 
 extern std::int32_t nbRepeat; // number of runs of the experiment
+extern std::int32_t runIndex; // the run in progress, from 0 (as in the statistics file)
 
 // The flow polish of each run's best under --polish. common_core knows nothing of how a
 // bipartition is polished (src/polish links common_core, not the other way round): a program's
@@ -40,25 +41,29 @@ struct ExperimentSetup {
     const char *metisPath;  // morsund only, else null
     std::vector<RecordedParameter> parameters; // in command-line order
     const RunPolish *polish = nullptr;         // what --polish calls (null: refused)
+    // morsund under --metis-starts, else null: the starts of the runs, filled by readInputs, for
+    // the record
+    const RecordedStarts *metisStarts = nullptr;
     long long (*stateMemoryBytes)() = nullptr; // the search state's bytes beside the graph
 };
 
 // Runs one experiment: opens "./statistics/<dataSet>/<instanceName>.statistic" (a temporary
 // file beside it, renamed over it when complete) and the outputs of the options (options.h),
 // calls readInputs with "./instances/<dataSet>/<instanceName>", performs nbRepeat runs of run(),
-// each seeded with the current second or from --seed, and writes the reports. metisSol is null
-// except in morsund, whose summary adds the objective of the METIS partition and the improvement
-// on it. Under --polish each run's best is polished after its search (RunPolish) and the run's
-// result, in every report and partition file, is the polished one. The best bipartition (of the
-// first run that reached the experiment's best, if that best is below conductance 1) is written,
-// one line of 0 or 1 per vertex, to the --partition file and, when "./partitions/<dataSet>/"
-// exists, there as "<instanceName>.part" unless that file already holds a bipartition of this graph
-// with a lower conductance. The trace, the record and the line appended to ./finalResult.xlsx are
-// the last outputs written, in this order and all or nothing: an exit with status 1 leaves no line
-// of this experiment in any of them. Every output is opened or checked before the graph is read.
-// A write to standard output that failed ends the process with status 3 once every file is
-// committed (check_standard_output). Under --jobs with more than one job the runs are performed in
-// worker processes (parallel_runs.h), and every output is the one the runs give one after the
-// other in this process; the search states of the workers are checked against the memory budget
-// (stateMemoryBytes) before the first is started. Returns 0.
+// each seeded with the current second or from --seed and with runIndex set, and writes the
+// reports. metisSol is null except in morsund, whose summary adds the objective of the METIS
+// partition (under --metis-starts of the best start) and the improvement on it. Under --polish each
+// run's best is polished after its search (RunPolish) and the run's result, in every report and
+// partition file, is the polished one. The best bipartition (of the first run that reached the
+// experiment's best, if that best is below conductance 1) is written, one line of 0 or 1 per
+// vertex, to the --partition file and, when "./partitions/<dataSet>/" exists, there as
+// "<instanceName>.part" unless that file already holds a bipartition of this graph with a lower
+// conductance. The trace, the record and the line appended to ./finalResult.xlsx are the last
+// outputs written, in this order and all or nothing: an exit with status 1 leaves no line of this
+// experiment in any of them. Every output is opened or checked before the graph is read. A write
+// to standard output that failed ends the process with status 3 once every file is committed
+// (check_standard_output). Under --jobs with more than one job the runs are performed in worker
+// processes (parallel_runs.h), run i with runIndex i, and every output is the one the runs give
+// one after the other in this process; the search states of the workers are checked against the
+// memory budget (stateMemoryBytes) before the first is started. Returns 0.
 int run_experiment(const ExperimentSetup &e);

@@ -15,6 +15,7 @@ const char *partitionPath = nullptr;
 bool polishOption = false;
 std::int64_t virtualClockStep = 0;
 int jobsOption = -1;
+int metisStartsOption = 0;
 const char *programName = "";
 
 const char *project_version() {
@@ -49,7 +50,15 @@ void print_help(const ProgramDescription &program) {
         "                    --seed the runs are seeded as with --seed=1\n"
         "  --jobs=N          perform up to N runs at once, each in its own process (0: one per\n"
         "                    available core); the outputs are those of the runs one after the\n"
-        "                    other\n\n");
+        "                    other\n");
+    if (program.takesMetisStarts) {
+        printf("  --metis-starts=K  start from K more partitions computed by the METIS library\n"
+               "                    (start k: seed k, ufactor from the cycle 30 1 100 200 300 500\n"
+               "                    700 900) beside the file's (none with metisName -); the runs\n"
+               "                    take the starts in turn, lowest conductance first (built with\n"
+               "                    METIS only)\n");
+    }
+    printf("\n");
     printf("Files, relative to the working directory:\n"
            "  ./instances/<dataSet>/<instanceName>             the graph (METIS format)\n"
            "  ./statistics/<dataSet>/<instanceName>.statistic  replaced by the experiment\n"
@@ -126,6 +135,16 @@ bool parse_jobs(const char *text, int &jobs) {
     return true;
 }
 
+// Whether text is a decimal number in 1..METIS_STARTS_MAX; stores it in value.
+bool parse_start_count(const char *text, int &value) {
+    std::uint32_t number = 0;
+    if (!parse_seed(text, number) || number > (std::uint32_t)METIS_STARTS_MAX) {
+        return false;
+    }
+    value = (int)number;
+    return true;
+}
+
 } // namespace
 
 int take_options(int argc, char **argv, const ProgramDescription &program) {
@@ -163,6 +182,19 @@ int take_options(int argc, char **argv, const ProgramDescription &program) {
                 reject_option("Invalid --polish: given twice");
             }
             polishOption = true;
+            continue;
+        }
+        if (name == "--metis-starts" && program.takesMetisStarts) {
+            if (value == nullptr || *value == '\0') {
+                reject_option("Invalid --metis-starts: a value is required (--metis-starts=K)");
+            }
+            if (metisStartsOption != 0) {
+                reject_option("Invalid --metis-starts: given twice");
+            }
+            if (!parse_start_count(value, metisStartsOption)) {
+                reject_option("Invalid --metis-starts: '" + std::string(value) +
+                              "' is not an integer in 1.." + std::to_string(METIS_STARTS_MAX));
+            }
             continue;
         }
         // the options that take a value: where a path goes, or whether a number was seen

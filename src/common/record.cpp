@@ -33,6 +33,17 @@ std::string objective_field(const char *name, std::int64_t value) {
            ",\"conductance\":" + json_string(conductance_text(value)) + "}";
 }
 
+// {"file":F,"seed":S,"ufactor":U,"value":V,"conductance":"T"}: F null for a computed start,
+// S and U null for the file's
+std::string start_object(const RecordedStart &start) {
+    const bool computed = start.file == nullptr;
+    return std::string("{\"file\":") + (computed ? "null" : json_string(start.file)) +
+           ",\"seed\":" + (computed ? json_number((long long)start.seed) : "null") +
+           ",\"ufactor\":" + (computed ? json_number((long long)start.ufactor) : "null") +
+           ",\"value\":" + json_number((long long)start.value) +
+           ",\"conductance\":" + json_string(conductance_text(start.value)) + "}";
+}
+
 } // namespace
 
 std::string json_number(long long value) {
@@ -139,10 +150,19 @@ std::string record_line(const RecordData &d) {
     r += ",\"successes\":" + json_number((long long)s.successCount);
     snprintf(text, sizeof text, "%.6lf", s.sd / 1e10);
     r += ",\"standardDeviation\":" + json_string(text);
-    if (d.metisSol != nullptr) {
+    if (d.metisSol != nullptr && d.metisStarts != nullptr) {
+        r += ",\"metis\":" + start_object(d.metisStarts->starts.front());
+        r += ",\"metisStarts\":[";
+        for (size_t k = 0; k < d.metisStarts->starts.size(); k++) {
+            r += (k > 0 ? "," : "") + start_object(d.metisStarts->starts[k]);
+        }
+        r += "],\"metisStartsSeconds\":" + seconds_number(d.metisStarts->seconds);
+    } else if (d.metisSol != nullptr) {
         r += ",\"metis\":{\"file\":" + json_string(d.metisPath) +
              ",\"value\":" + json_number((long long)*d.metisSol) +
              ",\"conductance\":" + json_string(conductance_text(*d.metisSol)) + "}";
+    }
+    if (d.metisSol != nullptr) {
         char improved[40];
         snprintf(improved, sizeof improved, "%.6lf", improvement_over(*d.metisSol, s.bestSol));
         r += ",\"improved\":" + std::string(improved);

@@ -30,6 +30,21 @@ const std::string &trace_text();
 // Appends lines a run traced in another process (parallel runs), as if traced here.
 void add_trace_lines(const std::string &lines);
 
+// One start of morsund's runs under --metis-starts, as the record lists it.
+struct RecordedStart {
+    const char *file;   // the partition file it was read from, or null for a computed start
+    int seed;           // METIS's seed of a computed start (unused for the file's)
+    int ufactor;        // METIS's imbalance factor of a computed start (unused for the file's)
+    std::int64_t value; // its objective
+};
+
+// The starts of morsund's runs under --metis-starts: every start in the order the runs take them
+// (lowest value first) and the seconds spent computing them.
+struct RecordedStarts {
+    std::vector<RecordedStart> starts;
+    double seconds = 0.0;
+};
+
 // Everything the record of an experiment tells.
 struct RecordData {
     const char *instancePath;
@@ -46,8 +61,11 @@ struct RecordData {
     const char *metisPath;        // morsund only, else null
     const std::int64_t *metisSol; // morsund only, else null
     const char *partitionFile;    // the --partition file written, or null
-    int jobs;                     // the resolved --jobs, or 0 when not given
-    long long seedBase;           // the second the runs were seeded from under --jobs, or -1
+    // morsund under --metis-starts, else null: "metis" is then the first (best) start, and
+    // "metisStarts" and "metisStartsSeconds" list them all
+    const RecordedStarts *metisStarts = nullptr;
+    int jobs = 0;            // the resolved --jobs, or 0 when not given
+    long long seedBase = -1; // the second the runs were seeded from under --jobs, or -1
 };
 
 // The record: one JSON object and a line break.

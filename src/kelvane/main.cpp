@@ -50,7 +50,7 @@ int main(int argc, char **argv) {
     }
     parse_search_parameters(argv + 3);
     run_experiment({argv[1], argv[2], read_graph, Tavrix, nullptr, nullptr,
-                    search_parameter_record(), &POLISH, search_memory_bytes});
+                    search_parameter_record(), &POLISH, nullptr, search_memory_bytes});
     free_memory();
     return 0;
 }

@@ -49,7 +49,7 @@ int main(int argc, char **argv) {
     }
     parse_run_parameters(argv + 3);
     run_experiment({argv[1], argv[2], read_graph, Mollan, nullptr, nullptr, run_parameter_record(),
-                    &POLISH, state_memory_bytes});
+                    &POLISH, nullptr, state_memory_bytes});
     free_memory();
     return 0;
 }

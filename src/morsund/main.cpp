@@ -1,15 +1,21 @@
+#include <cstdio>
+#include <ctime>
 #include <string>
 
+#include "common/clock.h"
 #include "common/experiment.h"
 #include "common/fatal.h"
+#include "common/graph.h"
 #include "common/options.h"
 #include "common/output_files.h"
+#include "common/record.h"
 
 #include "tabu/memory.h"
 #include "tabu/search_parameters.h"
 
 #include "morsund/memory.h"
 #include "morsund/metis_start.h"
+#include "morsund/metis_starts.h"
 
 #if POLISH_AVAILABLE
 #include "polish/polish.h"
@@ -21,15 +27,52 @@ namespace {
 const char *const USAGE =
     "<instanceName> <metisName> <dataSet> <runTime> <nbRepeat> <alfa> <D> <T> <L0> <P0>";
 
-// read by the input callback below, which can capture nothing
+// read by the input callbacks below, which can capture nothing
 std::string metisPath;
+#if METIS_AVAILABLE
+bool readMetisFile = true; // false for the metisName "-" under --metis-starts
+RecordedStarts recordedStarts;
+#endif
 
-// What --polish calls: the flow polish of src/polish when the program is built with it.
+// What --polish calls: the flow polish of src/polish when the program is built with it. The
+// kept starts of --metis-starts stay beside the state during the runs.
 #if POLISH_AVAILABLE
-const RunPolish POLISH = {nullptr, [] { check_polish_memory(search_memory_bytes()); },
+const RunPolish POLISH = {nullptr,
+                          [] { check_polish_memory(search_memory_bytes() + metis_starts_bytes()); },
                           polish_run_best, polish_memory_bytes};
 #else
 const RunPolish POLISH = {POLISH_FLOW_PACKAGE, nullptr, nullptr, nullptr};
+#endif
+
+#if METIS_AVAILABLE
+// The starts of --metis-starts, once, after the graph: their fit checked, the file's partition
+// read (unless metisName is "-"), the starts computed and listed for the record. Their seconds
+// come from two readings of CLOCK_MONOTONIC, one right before the computation and one right after
+// it; no run clock is read. Every start skipped ends the process with status 255.
+void read_graph_and_compute_starts(const char *instance_path) {
+    read_graph(instance_path);
+    check_metis_starts_fit(metisStartsOption, search_memory_bytes());
+    if (readMetisFile) {
+        read_metis(metisPath.c_str());
+    }
+    timespec before;
+    timespec after;
+    clock_gettime(CLOCK_MONOTONIC, &before);
+    build_metis_starts(metisFlag, metisStartsOption);
+    clock_gettime(CLOCK_MONOTONIC, &after);
+    if (metisStartCount == 0) {
+        fprintf(stderr, "metis starts: every start has a side of volume 0; no run can start\n");
+        end_process(-1);
+    }
+    // under the virtual clock no time passes outside the runs: the record is the same anywhere
+    recordedStarts.seconds = virtualClockStep != 0 ? 0.0 : elapsed_seconds(before, after);
+    for (int i = 0; i < metisStartCount; i++) {
+        const MetisStart &start = metisStarts[i];
+        recordedStarts.starts.push_back({start.seed == 0 ? metisPath.c_str() : nullptr, start.seed,
+                                         start.ufactor, start.value});
+    }
+    metisBestSol = metisStarts[0].value;
+}
 #endif
 
 } // namespace
@@ -40,7 +83,8 @@ int main(int argc, char **argv) {
         std::string("  instanceName  the graph file in ./instances/<dataSet>/; its name in every "
                     "report\n"
                     "  metisName     the partition file in ./metis/<dataSet>/ (one line of 0 or 1 "
-                    "per vertex)\n"
+                    "per vertex);\n"
+                    "                - with --metis-starts for none\n"
                     "  dataSet       the data set directory\n") +
         search_parameter_help();
     const ProgramDescription morsund = {
@@ -49,20 +93,37 @@ int main(int argc, char **argv) {
         "partition computed beforehand by gpmetis: tabu search over the boundary alternates with\n"
         "perturbations until the run's time is up. Also reports the improvement on that "
         "partition.",
-        parameters.c_str()};
+        parameters.c_str(), true};
     argc = take_options(argc, argv, morsund);
     if (argc != 11) {
         fatal_usage(USAGE);
     }
     parse_search_parameters(argv + 4);
     metisPath = std::string("./metis/") + argv[3] + "/" + argv[2];
-    run_experiment({argv[1], argv[3],
-                    [](const char *instance_path) {
-                        read_graph(instance_path);
-                        read_metis(metisPath.c_str());
-                    },
-                    Tavrix, &metisBestSol, metisPath.c_str(), search_parameter_record(), &POLISH,
-                    search_memory_bytes});
+    ExperimentSetup setup = {argv[1],
+                             argv[3],
+                             [](const char *instance_path) {
+                                 read_graph(instance_path);
+                                 read_metis(metisPath.c_str());
+                             },
+                             Tavrix,
+                             &metisBestSol,
+                             metisPath.c_str(),
+                             search_parameter_record(),
+                             &POLISH};
+    setup.stateMemoryBytes = search_memory_bytes;
+    if (metisStartsOption != 0) {
+#if METIS_AVAILABLE
+        readMetisFile = std::string(argv[2]) != "-";
+        setup.readInputs = read_graph_and_compute_starts;
+        setup.metisStarts = &recordedStarts;
+#else
+        fatal_argument("Invalid --metis-starts: this build has no METIS starts; it needs %s "
+                       "(install it and rebuild)",
+                       METIS_PACKAGE);
+#endif
+    }
+    run_experiment(setup);
     free_memory();
     return 0;
 }

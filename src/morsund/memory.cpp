@@ -7,6 +7,7 @@
 #include "tabu/state.h"
 
 #include "morsund/metis_start.h"
+#include "morsund/start_list.h"
 
 // morsund words these two differently from kelvane: no hyphen before the number.
 const char *const initializeVolumeError = "Error sol in initialize()1\n";
@@ -20,5 +21,6 @@ void free_memory() {
     free(metisFlag);
     metisFlag = nullptr;
     metisBestSol = 0;
+    free_metis_starts();
     free_search_memory();
 }

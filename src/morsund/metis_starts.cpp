@@ -2,7 +2,6 @@
 // METIS_PartGraphKway per start with gpmetis's k-way options.
 #include "morsund/metis_starts.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,9 +27,6 @@ long long adjacency_entries() {
 }
 
 } // namespace
-
-MetisStart *metisStarts = nullptr;
-int metisStartCount = 0;
 
 int metis_start_ufactor(int k) {
     return METIS_UFACTOR_CYCLE[(k - 1) % METIS_UFACTOR_COUNT];
@@ -126,34 +122,10 @@ bool compute_metis_start(int seed, int ufactor, std::int32_t *flag) {
     return true;
 }
 
-namespace {
-
-// Appends the start of flag (copied) unless a side has volume 0.
-void keep_start(int seed, int ufactor, const std::int32_t *flag) {
-    const PartitionCounts counts = count_partition(flag);
-    if (counts.volume[0] == 0 || counts.volume[1] == 0) {
-        if (seed == 0) {
-            fprintf(stderr, "metis start file: a side of volume 0, skipped\n");
-        } else {
-            fprintf(stderr, "metis start %d: a side of volume 0, skipped\n", seed);
-        }
-        return;
-    }
-    MetisStart &start = metisStarts[metisStartCount++];
-    start.seed = seed;
-    start.ufactor = ufactor;
-    start.value = objective_value(counts.cut, counts.volume[0], counts.volume[1]);
-    start.flag = checked_alloc<std::int32_t>(nbNodes, "a METIS start");
-    memcpy(start.flag, flag, (size_t)nbNodes * sizeof(std::int32_t));
-}
-
-} // namespace
-
 int build_metis_starts(const std::int32_t *file_flag, int count) {
-    free_metis_starts();
-    metisStarts = checked_alloc<MetisStart>(count + 1, "the METIS starts");
+    start_metis_starts(count + 1);
     if (file_flag != nullptr) {
-        keep_start(0, 0, file_flag);
+        keep_metis_start(0, 0, file_flag);
     }
     if (count > 0) {
         std::int32_t *flag = checked_alloc<std::int32_t>(nbNodes, "a METIS start");
@@ -163,21 +135,11 @@ int build_metis_starts(const std::int32_t *file_flag, int count) {
                 fprintf(stderr, "metis start %d: METIS_PartGraphKway failed\n", k);
                 end_process(-1);
             }
-            keep_start(k, metis_start_ufactor(k), flag);
+            keep_metis_start(k, metis_start_ufactor(k), flag);
         }
         free_metis_graph();
         free(flag);
     }
-    std::stable_sort(metisStarts, metisStarts + metisStartCount,
-                     [](const MetisStart &a, const MetisStart &b) { return a.value < b.value; });
+    sort_metis_starts();
     return metisStartCount;
-}
-
-void free_metis_starts() {
-    for (int i = 0; i < metisStartCount; i++) {
-        free(metisStarts[i].flag);
-    }
-    free(metisStarts);
-    metisStarts = nullptr;
-    metisStartCount = 0;
 }

@@ -1,9 +1,12 @@
-// The two-way partitions that METIS computes for morsund's starts: METIS_PartGraphKway with the
-// options gpmetis uses for a k-way partition into 2 parts, one seed and one imbalance factor
-// (ufactor) per start. Built only when the METIS library is found (METIS_AVAILABLE).
+// The starts of morsund's runs under --metis-starts: the file's partition and two-way partitions
+// that METIS computes, METIS_PartGraphKway with the options gpmetis uses for a k-way partition
+// into 2 parts, one seed and one imbalance factor (ufactor) per start. Built only when the METIS
+// library is found (METIS_AVAILABLE); the list itself (start_list.h) is always built.
 #pragma once
 
 #include <cstdint>
+
+#include "morsund/start_list.h"
 
 // The imbalance factors of the starts, in order and repeating: start k (from 1) uses seed k and
 // METIS_UFACTOR_CYCLE[(k - 1) % METIS_UFACTOR_COUNT]. 30 is gpmetis's default for k-way.
@@ -37,18 +40,6 @@ void free_metis_graph();
 // error (flag then unchanged).
 bool compute_metis_start(int seed, int ufactor, std::int32_t *flag);
 
-// One start of the list: the file's partition (seed 0, ufactor 0) or a computed one.
-struct MetisStart {
-    int seed;           // 1.. for a computed start; 0 for the file's partition
-    int ufactor;        // the computed start's imbalance factor; 0 for the file's partition
-    std::int64_t value; // objective_value of its counts
-    std::int32_t *flag; // its membership array, nbNodes entries (owned by the list)
-};
-
-// The list made by build_metis_starts, released by free_metis_starts.
-extern MetisStart *metisStarts;
-extern int metisStartCount;
-
 // Builds the list of starts: file_flag's partition first when it is not null, then count
 // computed ones (start k with seed k and metis_start_ufactor(k)), through METIS's copy of the
 // graph (made here, released before returning). A start with a side of volume 0 is left out,
@@ -57,4 +48,3 @@ extern int metisStartCount;
 // seed). An error of METIS ends the process with one line on stderr, status 255. Returns
 // metisStartCount, which may be 0.
 int build_metis_starts(const std::int32_t *file_flag, int count);
-void free_metis_starts();

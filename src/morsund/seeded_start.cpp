@@ -2,21 +2,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/experiment.h"
 #include "common/graph.h"
 
 #include "tabu/state.h"
 #include "tabu/tabu.h"
 
 #include "morsund/metis_start.h"
+#include "morsund/start_list.h"
 
 std::int64_t metisBestSol = 0;
 
 void initialize_metis_input() {
-    memcpy(setFlag, metisFlag, (size_t)nbNodes * 4);
+    const bool from_list = metisStartCount > 0;
+    memcpy(setFlag, from_list ? metis_start_of_run(runIndex).flag : metisFlag, (size_t)nbNodes * 4);
     // The full rebuild; a side of volume 0 ends the process there ("Error sol in initialize()1").
     rebuild_state(setFlag);
     localBestSol = objective_value(cG, volumeS, volumeVS);
-    metisBestSol = localBestSol;
+    metisBestSol = from_list ? metisStarts[0].value : localBestSol;
     record_run_best();
 }
 

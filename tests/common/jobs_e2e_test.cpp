@@ -66,12 +66,18 @@ void expect_same_outputs(const ProgramOutputs &a, const ProgramOutputs &b) {
 }
 
 TEST(Jobs, AnyNumberOfJobsGivesTheOutputsOfOneProcess) {
-    std::vector<std::vector<std::string>> extras = {{}};
-#if POLISH_AVAILABLE
-    extras.push_back({"--polish"}); // the polish runs in the worker, after its search
-#endif
     for (const Graph &g : graphs()) {
         for (const char *program : PROGRAMS) {
+            std::vector<std::vector<std::string>> extras = {{}};
+#if POLISH_AVAILABLE
+            extras.push_back({"--polish"}); // the polish runs in the worker, after its search
+#endif
+#if METIS_AVAILABLE
+            if (std::string(program) == "morsund") {
+                // run r starts from start r mod 4: the worker performs run r as run r
+                extras.push_back({"--metis-starts=3"});
+            }
+#endif
             for (const std::vector<std::string> &extra : extras) {
                 SCOPED_TRACE(std::string(program) + " on " + g.name +
                              (extra.empty() ? "" : " polished"));

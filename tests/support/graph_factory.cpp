@@ -179,6 +179,28 @@ Adjacency build_preferential_attachment(std::int64_t n, int k, std::uint64_t see
     return adj;
 }
 
+Adjacency build_small_world(std::int64_t n, int k, int rewire_permille, std::uint64_t seed_value) {
+    std::mt19937_64 engine(seed_value);
+    Adjacency adj((size_t)n);
+    auto joined = [&](std::int64_t a, std::int64_t b) {
+        return std::find(adj[(size_t)a].begin(), adj[(size_t)a].end(), b) != adj[(size_t)a].end();
+    };
+    for (int j = 1; j <= k / 2; j++) {
+        for (std::int64_t v = 0; v < n; v++) {
+            std::int64_t u = (v + j) % n;
+            if ((int)(engine() % 1000) < rewire_permille) {
+                do {
+                    u = (std::int64_t)(engine() % (std::uint64_t)n);
+                } while (u == v || joined(v, u));
+            }
+            if (!joined(v, u)) {
+                add_edge(adj, v, u);
+            }
+        }
+    }
+    return adj;
+}
+
 Adjacency build_random_tree_and_edges(int n, int extra_edges, bool isolated, std::mt19937_64 &gen) {
     Adjacency adj((size_t)n);
     auto joined = [&](int a, int b) {

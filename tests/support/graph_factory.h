@@ -68,6 +68,13 @@ Adjacency build_random_geometric(std::int64_t n,
 // degree distribution). k = 1 gives a random tree.
 Adjacency build_preferential_attachment(std::int64_t n, int k, std::uint64_t seed_value);
 
+// A small world (Watts and Strogatz): the ring lattice joining each vertex v to v + 1 .. v + k / 2
+// (mod n), each such edge drawn in the order j = 1 .. k / 2, v = 0 .. n-1 and rewired with
+// probability rewire_permille / 1000 (one engine output modulo 1000) to v and a uniform vertex (one
+// output modulo n, drawn again while it is v or already a neighbour of v); an edge that is
+// already there is not added twice. n must exceed k + 1.
+Adjacency build_small_world(std::int64_t n, int k, int rewire_permille, std::uint64_t seed_value);
+
 // A random simple graph of n vertices: a random tree first (vertex v joined to one of 0 .. v-1),
 // so that no vertex is left alone, then extra_edges drawn pairs (repeats and loops dropped); with
 // isolated set the last vertex takes no part and has no neighbour. Every list is then shuffled:
