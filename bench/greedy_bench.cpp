@@ -105,7 +105,7 @@ void BM_Large_GreedyStart(benchmark::State &state) {
 BENCHMARK(BM_GreedySamples)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Large_GreedySamples)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GreedyStart)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Large_GreedyStart)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Large_GreedyStart)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
 void BM_RandomDraw(benchmark::State &state) {
     seed_random(1);

@@ -4,6 +4,7 @@
 // - BM_TabuMoves: tabu moves per second of one long phase;
 // - BM_PhaseStartClose: a tabu phase that makes no move, its start and its close alone;
 // - BM_SwapPass: passes per second of a SWAP exploration (each pass looks at every cut edge);
+//   BM_ColumnSplitSwapPass the same from grids split by columns, whose cut grows with the rows;
 // - BM_TabuMovesOn: tabu moves per second on the benchmark instances (when present) and on
 //   generated meshes and power-law graphs, S a breadth-first half of the volume;
 // - BM_ColumnSplitMoves: the cost of one tabu move on grids split by columns (S holding the left
@@ -217,29 +218,50 @@ void BM_SwapPass(benchmark::State &state) {
 }
 
 BENCHMARK(BM_TabuMoves)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TabuMoves)->Name("BM_LargeTabuMoves")->Arg(1000000)->Unit(benchmark::kMillisecond);
-// 10^4 vertices: boundaries of 20, 200 and 2000; 10^6 vertices: 200, 2000 and 20000.
+BENCHMARK(BM_TabuMoves)->Name("BM_Large_TabuMoves")->Arg(1000000)->Unit(benchmark::kMillisecond);
+// 10^4 vertices: boundaries of 20, 200 and 2000; 10^5: 200 and 2000; 10^6 vertices: 200, 2000
+// and 20000; 10^7: 200, 2000, 20000 and the square grid's 6326.
 BENCHMARK(BM_ColumnSplitMoves)
     ->Args({1000, 10})
     ->Args({100, 100})
     ->Args({10, 1000})
+    ->Args({1000, 100})
+    ->Args({100, 1000})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ColumnSplitMoves)
     ->Name("BM_Large_ColumnSplitMoves")
     ->Args({10000, 100})
     ->Args({1000, 1000})
     ->Args({100, 10000})
+    ->Args({100000, 100})
+    ->Args({10000, 1000})
+    ->Args({1000, 10000})
+    ->Args({3163, 3163})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexCrossover)
     ->ArgsProduct({{10, 25, 50, 100, 200, 400, 1000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhaseStartClose)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhaseStartClose)
-    ->Name("BM_LargePhaseStartClose")
+    ->Name("BM_Large_PhaseStartClose")
     ->Arg(1000000)
     ->Unit(benchmark::kMicrosecond);
+// SWAP explorations from the column split of a grid of range(0) columns and range(1) rows: a
+// pass costs the cut edges (range(1) of them), whatever the exchanges change.
+void BM_ColumnSplitSwapPass(benchmark::State &state) {
+    load_grid_shape(state.range(0), state.range(1));
+    swap_passes(state, column_split(state.range(0)));
+}
+
 BENCHMARK(BM_SwapPass)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SwapPass)->Name("BM_LargeSwapPass")->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColumnSplitSwapPass)->Args({100, 100})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColumnSplitSwapPass)
+    ->Name("BM_Large_ColumnSplitSwapPass")
+    ->Args({10000, 100})
+    ->Args({1000, 1000})
+    ->Args({100, 10000})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SwapPass)->Name("BM_Large_SwapPass")->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 // Other kinds of graphs: the benchmark instances when they are there, generated ones always.
 void register_graph_kinds() {

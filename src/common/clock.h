@@ -121,3 +121,28 @@ inline double rand_double() {
 inline std::int64_t rand_index(std::int64_t range) {
     return (std::int64_t)random_draw() % range;
 }
+
+// rand_index for many draws in one range: the modulo by a reciprocal computed once (Lemire's
+// remainder by multiplication, exact for a 32-bit dividend and divisor). The same draw and the
+// same index as rand_index(range).
+struct IndexRange {
+    std::uint64_t range;   // at least 1
+    std::uint64_t inverse; // 2^64 / range rounded up, when range <= 2^31
+};
+
+inline IndexRange index_range(std::int64_t range) {
+    const std::uint64_t r = (std::uint64_t)range;
+    return {r, r <= (std::uint64_t)1 << 31 ? UINT64_MAX / r + 1 : 0};
+}
+
+inline std::int64_t rand_index_in(const IndexRange &range) {
+    const std::uint64_t draw = (std::uint64_t)random_draw();
+    if (range.range > (std::uint64_t)1 << 31) {
+        return (std::int64_t)draw; // every draw is below the range
+    }
+    // the high 64 bits of fraction * range, from two 32 x 32-bit products
+    const std::uint64_t fraction = range.inverse * draw;
+    const std::uint64_t high = (fraction >> 32) * range.range;
+    const std::uint64_t low = (fraction & 0xffffffffU) * range.range;
+    return (std::int64_t)((high + (low >> 32)) >> 32);
+}

@@ -20,6 +20,10 @@ void generate_initialize(std::int32_t *set, std::int64_t &sol);
 // the move would leave a side of volume 0. Reads the counters of the construction's state.
 void sample_additions(TieList<AddingSample> &adding);
 
+// When set (tests), every step samples through sample_additions instead of the linked-position
+// sampling below, with the same draws, moves and results. False in every program run.
+extern bool greedyPlainSampling;
+
 // Ten randomised greedy constructions; the best intermediate bipartition becomes setFlag and
 // localBestSol and is offered to the run's best; prints one line per construction and ends with
 // initialize(setFlag, localBestSol). When no construction moves a vertex (every bipartition

@@ -2,9 +2,13 @@
 // against the C library's rand(), the same values after the same seeding (each seed after draws
 // of the one before) and the same state when nothing seeded either. The long comparison is
 // random_long_test.
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "common/clock.h"
 #include "common/random_compare.h"
@@ -41,6 +45,34 @@ int fixed_clock(clockid_t, timespec *ts) {
     static int next = 0;
     *ts = readings[next++ % 3];
     return 0;
+}
+
+// The remainder by a reciprocal gives rand_index's index for every range: the smallest, powers
+// of two and their neighbours, around 2^31 (above which every draw is its own index) and random
+// ones, each over many draws of the same sequence.
+TEST(RandomDraw, IndexInARangeIsRandIndex) {
+    std::vector<std::int64_t> ranges = {
+        1,     2,        3,          7,          1000,         65535,        65536,
+        65537, 10004568, 2147483646, 2147483647, 2147483648LL, 2147483649LL, 1LL << 40};
+    std::mt19937_64 gen(15);
+    for (int k = 0; k < 40; k++) {
+        ranges.push_back(1 + (std::int64_t)(gen() % 2147483648ULL));
+        ranges.push_back(1 + (std::int64_t)(gen() % 100000));
+    }
+    for (const std::int64_t range : ranges) {
+        SCOPED_TRACE("range " + std::to_string(range));
+        const IndexRange in = index_range(range);
+        seed_random((unsigned)range);
+        const RandomState start = randomState;
+        std::vector<std::int64_t> expected;
+        for (int d = 0; d < 20000; d++) {
+            expected.push_back(rand_index(range));
+        }
+        randomState = start;
+        for (int d = 0; d < 20000; d++) {
+            ASSERT_EQ(rand_index_in(in), expected[(size_t)d]) << "draw " << d;
+        }
+    }
 }
 
 TEST(RunClock, ElapsedTimeIsTruncatedToMicroseconds) {

@@ -110,6 +110,46 @@ TEST(GreedySampling, SamplesDrawnAheadEqualThePlainLoop) {
     }
 }
 
+// Whole greedy starts with the linked-position sampling against the same starts sampled by
+// sample_additions (greedyPlainSampling): the same lines, start, run best, boundary order and
+// next draw, on the graphs above (a full tie list on the star; starts and samples of degree 0).
+TEST(GreedySampling, LinkedPositionSamplingGivesThePlainStarts) {
+    const bool saved = greedyPlainSampling;
+    for (const std::string &text : graphs()) {
+        load_graph_text(text);
+        runTime = 1000000;
+        for (unsigned seed_value = 1; seed_value <= 6; seed_value++) {
+            SCOPED_TRACE("n = " + std::to_string(nbNodes) + ", seed " + std::to_string(seed_value));
+            std::string lines[2];
+            std::int64_t best[2];
+            int next[2];
+            std::vector<std::int32_t> start[2], run_best[2];
+            std::vector<std::int64_t> boundary[2];
+            for (int plain = 0; plain < 2; plain++) {
+                greedyPlainSampling = plain == 1;
+                start_run();
+                seed_random(seed_value);
+                testing::internal::CaptureStdout();
+                generate_elite_sol();
+                lines[plain] = testing::internal::GetCapturedStdout();
+                best[plain] = localBestSol;
+                next[plain] = random_draw();
+                start[plain].assign(setFlag, setFlag + nbNodes);
+                run_best[plain].assign(globalsetFlag, globalsetFlag + nbNodes);
+                boundary[plain].assign(setCut, setCut + sizeCut);
+            }
+            EXPECT_EQ(lines[0], lines[1]);
+            EXPECT_EQ(best[0], best[1]);
+            EXPECT_EQ(next[0], next[1]);
+            EXPECT_EQ(start[0], start[1]);
+            EXPECT_EQ(run_best[0], run_best[1]);
+            EXPECT_EQ(boundary[0], boundary[1]);
+        }
+        free_memory();
+    }
+    greedyPlainSampling = saved;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The greedy construction: ten constructions from a random single vertex, each step sampling
 // sizeVS positions of setVS with replacement and taking a best sample while it lowers the value.
