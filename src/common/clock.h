@@ -26,6 +26,17 @@ inline void read_run_clock(timespec *ts) {
     runClockReader(CLOCK_REALTIME, ts);
 }
 
+// The virtual run clock (--clock=virtual:NS): every reading returns the run's virtual time and
+// then advances it by the step, whatever the clock id, so that a run's course depends on its
+// seed and the step alone. Each run's virtual time starts at VIRTUAL_CLOCK_ORIGIN (in whole
+// seconds, the origin of the tests' load-time clock), the reading at the run's start included.
+constexpr std::int64_t VIRTUAL_CLOCK_ORIGIN = 1700000000;
+constexpr std::int64_t VIRTUAL_CLOCK_MAX_STEP = 1000000000; // nanoseconds
+// Makes the virtual clock with step_ns (1 .. VIRTUAL_CLOCK_MAX_STEP) the run clock's reader.
+void use_virtual_clock(std::int64_t step_ns);
+// Sets the virtual time back to VIRTUAL_CLOCK_ORIGIN: called before each run.
+void restart_virtual_clock();
+
 // Seconds elapsed since start, truncated to whole microseconds. Overwrites endTime.
 double diff_time(timespec start);
 

@@ -17,6 +17,7 @@
 #include "common/graph.h"
 #include "common/options.h"
 #include "common/output_files.h"
+#include "common/parallel_runs.h"
 #include "common/partition_file.h"
 #include "common/record.h"
 #include "common/statistics.h"
@@ -76,6 +77,79 @@ void commit_outputs(OutputFile *const *outputs, int count, bool in_place) {
         if (outputs[i] != nullptr && written_in_place(*outputs[i]) == in_place) {
             commit_output(*outputs[i]);
         }
+    }
+}
+
+// What the runs need of the experiment: its setup, and under --jobs without a seed of their own
+// the second at the runs' start (else -1).
+const ExperimentSetup *setup = nullptr;
+std::int64_t seedBase = -1;
+
+// Run i's seed: from --seed, from 1 under the virtual clock, from seedBase, else the current
+// second.
+std::int64_t run_seed(std::int32_t i) {
+    if (seedOption != 0) {
+        return option_seed(seedOption, i);
+    }
+    if (virtualClockStep != 0) {
+        return option_seed(1, i); // the machine's clock is not read under the virtual one
+    }
+    if (seedBase >= 0) {
+        return option_seed((std::uint32_t)seedBase, i);
+    }
+    return (std::int64_t)(std::uint32_t)time(nullptr);
+}
+
+// Performs run i of the experiment (its search and, under --polish, its polish) and takes its
+// figures from what it leaves: the same in one process and in a worker.
+void perform_run(std::int32_t i, RunOutcome &o) {
+    seed = run_seed(i);
+    seed_random((unsigned int)seed);
+    set_trace_run(i);
+    runIndex = i;
+    if (virtualClockStep != 0) {
+        restart_virtual_clock();
+    }
+    setup->run();
+    o.searchValue = globalBestSol;
+    if (polishOption) {
+        o.polishSeconds = setup->polish->polishRunBest();
+    }
+    o.value = globalBestSol;
+    o.hitTime = globalTime;
+    o.seed = (std::uint32_t)seed;
+}
+
+// perform_run in a worker process: adds the run's trace lines (the earlier runs' are the
+// driver's) and, when the experiment keeps a bipartition, the run's best.
+bool keepMembership = false;
+void perform_run_in_worker(std::int32_t i, RunOutcome &o) {
+    const size_t traced = trace_text().size();
+    perform_run(i, o);
+    o.trace = trace_text().substr(traced);
+    if (setup->metisSol != nullptr) {
+        o.startValue = *setup->metisSol;
+    }
+    if (keepMembership) {
+        o.membership.resize((size_t)nbNodes);
+        for (std::int64_t v = 0; v < nbNodes; v++) {
+            o.membership[(size_t)v] = globalsetFlag[v] == 0 ? 0 : 1;
+        }
+    }
+}
+
+// Ends the process with one line and status 255 when the search states (and polish networks) of
+// workers runs at once do not fit in the memory budget beside the graph and this process's own
+// state: each worker writes its own copy of the state.
+void check_workers_memory(const ExperimentSetup &e, int workers) {
+    const long long state = e.stateMemoryBytes != nullptr ? e.stateMemoryBytes() : 0;
+    const long long polish = polishOption ? e.polish->memoryBytes() : 0;
+    const long long per_worker = state + polish + nbNodes;
+    const long long left = memory_budget_bytes() - graph_memory_bytes() - state;
+    if (left < 0 || per_worker > left / workers) {
+        fatal_argument("Invalid --jobs: %d runs at once need %lld bytes each beside the graph, "
+                       "more than the %lld bytes of memory left",
+                       workers, per_worker, left < 0 ? 0 : left);
     }
 }
 
@@ -161,10 +235,23 @@ int run_experiment(const ExperimentSetup &e) {
     if (tracePath != nullptr) {
         keep_trace();
     }
+    if (virtualClockStep != 0) {
+        use_virtual_clock(virtualClockStep);
+    }
     e.readInputs(instancePath.c_str());
     if (polishOption) {
         e.polish->checkMemory();
     }
+    const int jobs = jobsOption < 0 ? 1 : jobsOption == 0 ? available_cores() : jobsOption;
+    const int workers = jobs < nbRepeat ? jobs : nbRepeat;
+    if (jobs > 1) {
+        check_workers_memory(e, workers);
+        if (seedOption == 0 && virtualClockStep == 0) {
+            // concurrent runs must not share a second: seeded from the one of their start
+            seedBase = (std::int64_t)(std::uint32_t)time(nullptr);
+        }
+    }
+    setup = &e;
 
     auto *rec_sol = checked_alloc<std::int64_t>(nbRepeat, "rec_sol");
     auto *rec_time = checked_alloc<double>(nbRepeat, "rec_time");
@@ -187,43 +274,49 @@ int run_experiment(const ExperimentSetup &e) {
 
     // the statistics file's lines, or nowhere when the graph-path form asks for none
     FILE *statistic_file = write_statistic ? statistic.file : nullptr;
+    // Run i's results into the records, the statistics file and the best bipartition; sides is
+    // the run's best membership when it is kept (the first run to reach a new best).
+    auto record_run = [&](std::int32_t i, const RunOutcome &o, auto sides) {
+        rec_sol[i] = o.value;
+        rec_time[i] = o.hitTime;
+        if (rec_seed != nullptr) {
+            rec_seed[i] = o.seed;
+        }
+        if (rec_search_sol != nullptr) {
+            rec_search_sol[i] = o.searchValue;
+            rec_polish_time[i] = o.polishSeconds;
+        }
+        if (statistic_file != nullptr) {
+            fprintf(statistic_file, "%.10lf, %.6lf, %6d\n", (double)o.value / 1e10, o.hitTime, i);
+        }
+        if (best_membership != nullptr && o.value < best_kept) {
+            best_kept = o.value;
+            for (std::int64_t v = 0; v < nbNodes; v++) {
+                best_membership[v] = sides[v];
+            }
+        }
+    };
     if (statistic_file != nullptr) {
         fprintf(statistic_file, "maximum run time=%d(s), number of repeat=%d\n", runTime, nbRepeat);
         fprintf(statistic_file, "---------------------------------------------------------\n");
     }
-    for (std::int32_t i = 0; i < nbRepeat; i++) {
-        if (seedOption != 0) {
-            seed = option_seed(seedOption, i);
-        } else {
-            seed = (std::int64_t)(std::uint32_t)time(nullptr);
+    if (jobs == 1) {
+        for (std::int32_t i = 0; i < nbRepeat; i++) {
+            RunOutcome o;
+            perform_run(i, o);
+            record_run(i, o, globalsetFlag);
         }
-        seed_random((unsigned int)seed);
-        set_trace_run(i);
-        runIndex = i;
-        e.run();
-        if (polishOption) {
-            const std::int64_t search_sol = globalBestSol;
-            const double polish_time = e.polish->polishRunBest();
-            if (rec_search_sol != nullptr) {
-                rec_search_sol[i] = search_sol;
-                rec_polish_time[i] = polish_time;
-            }
-        }
-        rec_sol[i] = globalBestSol;
-        rec_time[i] = globalTime;
-        if (rec_seed != nullptr) {
-            rec_seed[i] = (std::uint32_t)seed;
-        }
-        if (statistic_file != nullptr) {
-            fprintf(statistic_file, "%.10lf, %.6lf, %6d\n", (double)globalBestSol / 1e10,
-                    globalTime, i);
-        }
-        if (best_membership != nullptr && globalBestSol < best_kept) {
-            best_kept = globalBestSol;
-            for (std::int64_t v = 0; v < nbNodes; v++) {
-                best_membership[v] = globalsetFlag[v];
-            }
-        }
+    } else {
+        keepMembership = best_membership != nullptr;
+        perform_runs_in_workers(nbRepeat, workers, perform_run_in_worker,
+                                [&](std::int32_t i, RunOutcome &o) {
+                                    fwrite(o.console.data(), 1, o.console.size(), stdout);
+                                    add_trace_lines(o.trace);
+                                    if (e.metisSol != nullptr) {
+                                        *e.metisSol = o.startValue; // as the run left it
+                                    }
+                                    record_run(i, o, o.membership.data());
+                                });
     }
     // The outputs are committed in the order statistics file, partition files, trace, record,
     // result line: the result line is the record that the experiment is complete. Those that are
@@ -277,7 +370,9 @@ int run_experiment(const ExperimentSetup &e) {
                            e.metisPath,
                            metis_sol,
                            partitionPath != nullptr && have_partition ? partitionPath : nullptr,
-                           e.metisStarts};
+                           e.metisStarts,
+                           jobsOption >= 0 ? jobs : 0,
+                           seedBase};
         appended.push_back({recordPath, record_fd, record_line(data)});
     }
     if (finalResultPath != nullptr) {

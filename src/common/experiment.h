@@ -27,6 +27,9 @@ struct RunPolish {
     // traces it. Returns the polish's seconds: from the search's last clock reading to the one
     // reading taken at its end. Draws nothing.
     double (*polishRunBest)();
+    // The largest number of bytes one polish of the loaded graph can take: what each worker of
+    // parallel runs may need beside its search state.
+    long long (*memoryBytes)();
 };
 
 // What a program's main hands to run_experiment. In the graph-path form graphPath is the graph
@@ -36,14 +39,15 @@ struct ExperimentSetup {
     const char *dataSet;
     void (*readInputs)(const char *instance_path); // reads the graph (and morsund's partition)
     void (*run)();                                 // the run function
-    const std::int64_t *metisSol;                  // morsund only, else null
-    const char *metisPath;                         // morsund only, else null
-    std::vector<RecordedParameter> parameters;     // in command-line order
-    const RunPolish *polish = nullptr;             // what --polish calls (null: refused)
+    std::int64_t *metisSol; // morsund only, else null: set by each run (its start's objective)
+    const char *metisPath;  // morsund only, else null
+    std::vector<RecordedParameter> parameters; // in command-line order
+    const RunPolish *polish = nullptr;         // what --polish calls (null: refused)
     // morsund under --metis-starts, else null: the starts of the runs, filled by readInputs, for
     // the record
     const RecordedStarts *metisStarts = nullptr;
-    const char *graphPath = nullptr; // the graph-path form's GRAPH, else null
+    long long (*stateMemoryBytes)() = nullptr; // the search state's bytes beside the graph
+    const char *graphPath = nullptr;           // the graph-path form's GRAPH, else null
 };
 
 // The last component of path, the instance's name in the graph-path form's reports: what
@@ -65,7 +69,10 @@ std::string instance_base_name(const char *path);
 // outputs written, in this order and all or nothing: an exit with status 1 leaves no line of this
 // experiment in any of them. Every output is opened or checked before the graph is read. A write
 // to standard output that failed ends the process with status 3 once every file is committed
-// (check_standard_output). Returns 0.
+// (check_standard_output). Under --jobs with more than one job the runs are performed in worker
+// processes (parallel_runs.h), run i with runIndex i, and every output is the one the runs give
+// one after the other in this process; the search states of the workers are checked against the
+// memory budget (stateMemoryBytes) before the first is started. Returns 0.
 //
 // The positional form also names on stderr, before any file is opened, an instance name that is
 // a file of the working directory while "./instances/<dataSet>/<instanceName>" is not: a hint at

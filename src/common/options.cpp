@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/clock.h"
 #include "common/fatal.h"
 
 std::uint32_t seedOption = 0;
@@ -15,6 +16,8 @@ const char *statisticsPath = nullptr;
 const char *resultPath = nullptr;
 const char *metisOption = nullptr;
 bool polishOption = false;
+std::int64_t virtualClockStep = 0;
+int jobsOption = -1;
 int metisStartsOption = 0;
 const char *programName = "";
 
@@ -87,7 +90,14 @@ void print_help(const ProgramDescription &program) {
         "  --partition=FILE  write the best bipartition to FILE (gpmetis format: one line of 0 or\n"
         "                    1 per vertex)\n"
         "  --polish          improve each run's best by max-flow quotient-cut steps after its\n"
-        "                    search (built with the flow library only)\n");
+        "                    search (built with the flow library only)\n"
+        "  --clock=virtual:NS  time every run by a virtual clock that advances NS nanoseconds\n"
+        "                    (1..1000000000) per reading, starting at the same instant in each\n"
+        "                    run: the run's course no longer depends on the machine; without\n"
+        "                    --seed the runs are seeded as with --seed=1\n"
+        "  --jobs=N          perform up to N runs at once, each in its own process (0: one per\n"
+        "                    available core); the outputs are those of the runs one after the\n"
+        "                    other\n");
     if (program.takesMetisStarts) {
         printf("  --metis-starts=K  start from K more partitions computed by the METIS library\n"
                "                    (start k: seed k, ufactor from the cycle 30 1 100 200 300 500\n"
@@ -126,6 +136,49 @@ bool parse_seed(const char *text, std::uint32_t &value) {
         return false;
     }
     value = (std::uint32_t)number;
+    return true;
+}
+
+// Whether text is "virtual:NS" with NS a decimal number in 1..VIRTUAL_CLOCK_MAX_STEP; stores NS.
+bool parse_clock(const char *text, std::int64_t &step) {
+    const char prefix[] = "virtual:";
+    if (strncmp(text, prefix, sizeof prefix - 1) != 0) {
+        return false;
+    }
+    const char *digits = text + sizeof prefix - 1;
+    if (*digits == '\0' || strlen(digits) > 10) {
+        return false;
+    }
+    long long number = 0;
+    for (const char *c = digits; *c != '\0'; c++) {
+        if (*c < '0' || *c > '9') {
+            return false;
+        }
+        number = number * 10 + (*c - '0');
+    }
+    if (number < 1 || number > VIRTUAL_CLOCK_MAX_STEP) {
+        return false;
+    }
+    step = number;
+    return true;
+}
+
+// Whether text is a decimal number in 0..MAX_JOBS; stores it in jobs.
+bool parse_jobs(const char *text, int &jobs) {
+    if (*text == '\0' || strlen(text) > 5) {
+        return false;
+    }
+    int number = 0;
+    for (const char *c = text; *c != '\0'; c++) {
+        if (*c < '0' || *c > '9') {
+            return false;
+        }
+        number = number * 10 + (*c - '0');
+    }
+    if (number > MAX_JOBS) {
+        return false;
+    }
+    jobs = number;
     return true;
 }
 
@@ -192,6 +245,8 @@ int take_options(int argc, char **argv, const ProgramDescription &program) {
         }
     }
     bool seen_seed = false;
+    bool seen_clock = false;
+    bool seen_jobs = false;
     int kept = 1;
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
@@ -205,8 +260,6 @@ int take_options(int argc, char **argv, const ProgramDescription &program) {
         const char *equals = strchr(arg, '=');
         const std::string name = equals == nullptr ? std::string(arg) : std::string(arg, equals);
         const char *value = equals == nullptr ? nullptr : equals + 1;
-        const char **path = nullptr;
-        const char *placeholder = "=FILE)";
         if (name == "--polish") {
             if (value != nullptr) {
                 reject_option("Invalid --polish: it takes no value");
@@ -238,6 +291,10 @@ int take_options(int argc, char **argv, const ProgramDescription &program) {
             }
             continue;
         }
+        // the options that take a value: where a path goes, or whether a number was seen
+        const char **path = nullptr;
+        bool *seen = nullptr;
+        const char *form = "=FILE";
         if (name == "--record") {
             path = &recordPath;
         } else if (name == "--trace") {
@@ -250,17 +307,25 @@ int take_options(int argc, char **argv, const ProgramDescription &program) {
             path = &resultPath;
         } else if (name == "--metis" && program.takesMetis) {
             path = &metisOption;
-            placeholder = "=PART)";
-        } else if (name != "--seed") {
+            form = "=PART";
+        } else if (name == "--seed") {
+            seen = &seen_seed;
+            form = "=S";
+        } else if (name == "--clock") {
+            seen = &seen_clock;
+            form = "=virtual:NS";
+        } else if (name == "--jobs") {
+            seen = &seen_jobs;
+            form = "=N";
+        } else {
             reject_option(name == "--help" || name == "--version"
                               ? "Invalid " + name + ": it takes no value"
                               : "Unknown option: " + std::string(arg));
         }
         if (value == nullptr || *value == '\0') {
-            reject_option("Invalid " + name + ": a value is required (" + name +
-                          (path != nullptr ? placeholder : "=S)"));
+            reject_option("Invalid " + name + ": a value is required (" + name + form + ")");
         }
-        if ((path != nullptr && *path != nullptr) || (path == nullptr && seen_seed)) {
+        if ((path != nullptr && *path != nullptr) || (seen != nullptr && *seen)) {
             reject_option("Invalid " + name + ": given twice");
         }
         if (path == &statisticsPath || path == &resultPath || path == &metisOption) {
@@ -270,12 +335,20 @@ int take_options(int argc, char **argv, const ProgramDescription &program) {
         }
         if (path != nullptr) {
             *path = value;
-        } else {
-            if (!parse_seed(value, seedOption)) {
-                reject_option("Invalid --seed: '" + std::string(value) +
-                              "' is not an integer in 1..4294967295");
-            }
-            seen_seed = true;
+            continue;
+        }
+        *seen = true;
+        if (name == "--seed" && !parse_seed(value, seedOption)) {
+            reject_option("Invalid --seed: '" + std::string(value) +
+                          "' is not an integer in 1..4294967295");
+        }
+        if (name == "--clock" && !parse_clock(value, virtualClockStep)) {
+            reject_option("Invalid --clock: '" + std::string(value) +
+                          "' is not virtual:NS with NS an integer in 1..1000000000");
+        }
+        if (name == "--jobs" && !parse_jobs(value, jobsOption)) {
+            reject_option("Invalid --jobs: '" + std::string(value) + "' is not an integer in 0.." +
+                          std::to_string(MAX_JOBS));
         }
     }
     argv[kept] = nullptr;

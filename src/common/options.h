@@ -21,7 +21,10 @@ extern const char *resultPath;     // --result=FILE (graph-path form), or null
 extern const char *metisOption;    // --metis=PART (morsund's graph-path form), or null
 extern bool polishOption;          // --polish: each run's best is polished by max-flow steps
 extern int metisStartsOption;      // --metis-starts=K (morsund only): K starts by METIS; 0 if not
-extern const char *programName;    // the program, for --version and the record
+extern std::int64_t virtualClockStep; // --clock=virtual:NS: NS; 0 when runs read the real clock
+constexpr int MAX_JOBS = 4096;
+extern int jobsOption;          // --jobs=N: N (0: one per available core); -1 when not given
+extern const char *programName; // the program, for --version and the record
 
 // A run parameter as the graph-path form takes it: --option=VALUE, also accepted as
 // --<name>=VALUE under the parameter's positional name (the same option: giving both is giving

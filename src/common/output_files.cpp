@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -22,6 +23,10 @@ namespace {
 constexpr int MAX_TEMPORARIES = 8;
 char *volatile temporaries[MAX_TEMPORARIES] = {};
 volatile pid_t temporariesOwner = 0;
+
+// The workers not yet reaped; 0 marks a free entry. The handler reads the list as it stands.
+constexpr int MAX_WORKERS = 4096;
+volatile pid_t workers[MAX_WORKERS] = {};
 
 // The signals whose default action ends the process and that a user or the system sends from
 // outside: each removes the temporary files first.
@@ -68,6 +73,64 @@ void install_cleanup() {
         sigaction(signal_number, &action, nullptr);
     }
 }
+
+} // namespace
+
+void register_worker(pid_t pid) {
+    install_cleanup();
+    for (int i = 0; i < MAX_WORKERS; i++) {
+        if (workers[i] == 0) {
+            workers[i] = pid;
+            return;
+        }
+    }
+}
+
+void forget_worker(pid_t pid) {
+    for (int i = 0; i < MAX_WORKERS; i++) {
+        if (workers[i] == pid) {
+            workers[i] = 0;
+        }
+    }
+}
+
+void stop_workers() {
+    for (int i = 0; i < MAX_WORKERS; i++) {
+        if (workers[i] != 0) {
+            kill(workers[i], SIGKILL);
+        }
+    }
+    for (int i = 0; i < MAX_WORKERS; i++) {
+        const pid_t pid = workers[i];
+        if (pid != 0) {
+            while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            workers[i] = 0;
+        }
+    }
+}
+
+void release_parent_outputs() {
+    forget_temporary_files(); // the parent's: its own to remove
+    for (int i = 0; i < MAX_WORKERS; i++) {
+        workers[i] = 0;
+    }
+    for (int signal_number : terminationSignals) {
+        struct sigaction current;
+        sigaction(signal_number, nullptr, &current);
+        if (current.sa_handler == on_termination_signal) {
+            signal(signal_number, SIG_DFL);
+        }
+    }
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal_number : terminationSignals) {
+        sigaddset(&set, signal_number);
+    }
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+namespace {
 
 int register_temporary(const std::string &path) {
     for (int i = 0; i < MAX_TEMPORARIES; i++) {
@@ -161,6 +224,7 @@ void remove_temporary_files() {
     if (getpid() != temporariesOwner) {
         return;
     }
+    stop_workers(); // none may write on once the experiment ends
     for (int i = 0; i < MAX_TEMPORARIES; i++) {
         char *path = temporaries[i];
         if (path != nullptr) {

@@ -107,6 +107,20 @@ constexpr int LOCK_WAIT_STEPS = 2000;
 constexpr int LOCK_WAIT_STEP_MS = 5;
 void append_all_or_nothing(std::vector<AppendedOutput> &entries);
 
+// The worker processes of parallel runs. Every exit path of the parent and a terminating signal
+// stop the registered workers (SIGKILL, then each is reaped) before the temporary files are
+// removed (remove_temporary_files), so that no worker outlives the experiment. Async-signal-safe
+// where the handler calls them.
+void register_worker(pid_t pid);
+void forget_worker(pid_t pid); // the worker has been reaped
+void stop_workers();
+
+// In a worker process right after fork: forgets the parent's temporary files and workers (the
+// worker removes and stops none of them) and gives the terminating signals the parent handles
+// their default action again, unblocked (a signal the parent was started with ignored stays
+// ignored).
+void release_parent_outputs();
+
 // Holds the terminating signals for the rest of the process (a signal that arrives meanwhile is
 // discarded at the exit) and bounds the console's waits (bound_console_waits): from here on the
 // outputs are committed without interruption.

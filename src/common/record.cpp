@@ -85,6 +85,10 @@ const std::string &trace_text() {
     return traceLines;
 }
 
+void add_trace_lines(const std::string &lines) {
+    traceLines += lines;
+}
+
 void trace_run_best() {
     if (!tracing) {
         return;
@@ -109,7 +113,18 @@ std::string record_line(const RecordData &d) {
         const RecordedParameter &p = (*d.parameters)[k];
         r += (k > 0 ? "," : "") + json_string(p.first) + ":" + p.second;
     }
-    r += "},\"seedFrom\":" + json_string(seedOption != 0 ? "option" : "clock");
+    r += "},\"seedFrom\":" + json_string(seedOption != 0         ? "option"
+                                         : virtualClockStep != 0 ? "virtual"
+                                                                 : "clock");
+    if (d.seedBase >= 0) {
+        r += ",\"seedBase\":" + json_number(d.seedBase);
+    }
+    if (virtualClockStep != 0) {
+        r += ",\"clock\":" + json_number((long long)virtualClockStep);
+    }
+    if (d.jobs > 0) {
+        r += ",\"jobs\":" + json_number((long long)d.jobs);
+    }
     const ExperimentStatistics &s = *d.stats;
     r += ",\"runs\":[";
     for (std::int32_t i = 0; i < s.runs; i++) {

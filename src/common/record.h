@@ -27,6 +27,8 @@ void set_trace_run(std::int32_t run);
 // The trace lines kept so far: "run\tseed\tseconds\tvalue\n", seconds with six decimals and the
 // value as a conductance with ten, as in the statistics file.
 const std::string &trace_text();
+// Appends lines a run traced in another process (parallel runs), as if traced here.
+void add_trace_lines(const std::string &lines);
 
 // One start of morsund's runs under --metis-starts, as the record lists it.
 struct RecordedStart {
@@ -62,6 +64,8 @@ struct RecordData {
     // morsund under --metis-starts, else null: "metis" is then the first (best) start, and
     // "metisStarts" and "metisStartsSeconds" list them all
     const RecordedStarts *metisStarts = nullptr;
+    int jobs = 0;            // the resolved --jobs, or 0 when not given
+    long long seedBase = -1; // the second the runs were seeded from under --jobs, or -1
 };
 
 // The record: one JSON object and a line break.

@@ -21,9 +21,9 @@ const char *const USAGE = "<instanceName> <dataSet> <runTime> <nbRepeat>";
 // What --polish calls: the flow polish of src/polish when the program is built with it.
 #if POLISH_AVAILABLE
 const RunPolish POLISH = {nullptr, [] { check_polish_memory(state_memory_bytes()); },
-                          polish_run_best};
+                          polish_run_best, polish_memory_bytes};
 #else
-const RunPolish POLISH = {POLISH_FLOW_PACKAGE, nullptr, nullptr};
+const RunPolish POLISH = {POLISH_FLOW_PACKAGE, nullptr, nullptr, nullptr};
 #endif
 
 } // namespace
@@ -49,18 +49,26 @@ int main(int argc, char **argv) {
         "GRAPH [options]",
         false};
     argc = take_options(argc, argv, mollan);
-    if (command_form(argc, mollan) == CommandForm::GRAPH_PATH) {
+    const bool path_form = command_form(argc, mollan) == CommandForm::GRAPH_PATH;
+    if (path_form) {
         parse_run_parameters(parameter_option_arguments().data());
-        ExperimentSetup setup = {
-            nullptr, nullptr, read_graph, Mollan, nullptr, nullptr, run_parameter_record(),
-            &POLISH};
-        setup.graphPath = argv[1];
-        run_experiment(setup);
     } else {
         parse_run_parameters(positional_arguments(argv + 3, run_parameter_options()).data());
-        run_experiment({argv[1], argv[2], read_graph, Mollan, nullptr, nullptr,
-                        run_parameter_record(), &POLISH});
     }
+    ExperimentSetup setup = {path_form ? nullptr : argv[1],
+                             path_form ? nullptr : argv[2],
+                             read_graph,
+                             Mollan,
+                             nullptr,
+                             nullptr,
+                             run_parameter_record(),
+                             &POLISH,
+                             nullptr,
+                             state_memory_bytes};
+    if (path_form) {
+        setup.graphPath = argv[1];
+    }
+    run_experiment(setup);
     free_memory();
     return 0;
 }

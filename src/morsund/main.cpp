@@ -60,9 +60,9 @@ void read_graph_and_partition(const char *instance_path) {
 #if POLISH_AVAILABLE
 const RunPolish POLISH = {nullptr,
                           [] { check_polish_memory(search_memory_bytes() + metis_starts_bytes()); },
-                          polish_run_best};
+                          polish_run_best, polish_memory_bytes};
 #else
-const RunPolish POLISH = {POLISH_FLOW_PACKAGE, nullptr, nullptr};
+const RunPolish POLISH = {POLISH_FLOW_PACKAGE, nullptr, nullptr, nullptr};
 #endif
 
 #if METIS_AVAILABLE
@@ -85,7 +85,8 @@ void read_graph_and_compute_starts(const char *instance_path) {
         fprintf(stderr, "metis starts: every start has a side of volume 0; no run can start\n");
         end_process(-1);
     }
-    recordedStarts.seconds = elapsed_seconds(before, after);
+    // under the virtual clock no time passes outside the runs: the record is the same anywhere
+    recordedStarts.seconds = virtualClockStep != 0 ? 0.0 : elapsed_seconds(before, after);
     for (int i = 0; i < metisStartCount; i++) {
         const MetisStart &start = metisStarts[i];
         recordedStarts.starts.push_back({start.seed == 0 ? metisPath.c_str() : nullptr, start.seed,
@@ -139,6 +140,7 @@ int main(int argc, char **argv) {
     }
     setup.metisPath = metisPath.c_str();
     setup.parameters = search_parameter_record();
+    setup.stateMemoryBytes = search_memory_bytes;
     if (metisStartsOption != 0) {
 #if METIS_AVAILABLE
         readMetisFile = read_file;

@@ -5,6 +5,7 @@
 
 #include "common/bipartition.h"
 #include "common/clock.h"
+#include "common/defs.h"
 
 #include "polish/polish.h"
 
@@ -22,7 +23,11 @@ void record_polish_step(std::int64_t objective) {
 
 double polish_run_best() {
     const timespec search_end = endTime;
-    polish_partition(globalsetFlag, record_polish_step);
+    // a run that recorded no best (no bipartition it met was below conductance 1) has left
+    // globalsetFlag unwritten: there is no bipartition to polish
+    if (globalBestSol < MAX_INT) {
+        polish_partition(globalsetFlag, record_polish_step);
+    }
     const double end = diff_time(startTime);
     return end - elapsed_seconds(startTime, search_end);
 }

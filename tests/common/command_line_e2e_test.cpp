@@ -135,11 +135,13 @@ Written path_outputs(const std::string &dir) {
 }
 
 TEST(CommandLine, BothFormsGiveTheSameRuns) {
-    // each case: the positional parameters and the same as options, under both names
+    // each case: the positional parameters and the same as options, under both names, and the
+    // options that both forms are given beside them
     struct Case {
         const char *name;
         std::vector<std::string> parameters;
         std::vector<std::string> options;
+        std::vector<std::string> both = {};
     } cases[] = {
         {"options",
          {"1", "3", "10", "50", "5", "0.1", "0.8"},
@@ -149,6 +151,12 @@ TEST(CommandLine, BothFormsGiveTheSameRuns) {
          {"1", "3", "20", "40", "3", "0.2", "0.7"},
          {"--runTime=1", "--nbRepeat=3", "--alfa=20", "--D=40", "--T=3", "--L0=0.2", "--P0=0.7"}},
         {"defaults", {"10", "1", "10", "5000", "1000", "0.01", "0.8"}, {}},
+        // four runs in three workers, timed by the virtual clock
+        {"parallel runs under the virtual clock",
+         {"1", "4", "10", "50", "5", "0.1", "0.8"},
+         {"--time=1", "--repeats=4", "--alfa=10", "--depth=50", "--threshold=5", "--strength=0.1",
+          "--probability=0.8"},
+         {"--jobs=3", "--clock=virtual:1000"}},
     };
     for (const char *program : programs) {
         for (const Case &c : cases) {
@@ -161,6 +169,7 @@ TEST(CommandLine, BothFormsGiveTheSameRuns) {
             std::vector<std::string> p_args = positional(program, c.parameters);
             p_args.insert(p_args.end(), OUTPUTS.begin(), OUTPUTS.end());
             p_args.push_back("--seed=77");
+            p_args.insert(p_args.end(), c.both.begin(), c.both.end());
             fs::create_directories(p_dir + "/out");
             const Clocked p = run_clocked(program, p_args, p_dir);
             ASSERT_EQ(p.run.status, 0) << p.run.err;
@@ -170,6 +179,7 @@ TEST(CommandLine, BothFormsGiveTheSameRuns) {
             options.insert(options.end(), OUTPUTS.begin(), OUTPUTS.end());
             options.insert(options.end(),
                            {"--seed=77", "--statistics=out/stats.txt", "--result=out/result.txt"});
+            options.insert(options.end(), c.both.begin(), c.both.end());
             const std::set<std::string> before = files_under(g_dir);
             const Clocked g = run_clocked(program, graph_path(program, options), g_dir);
             expect_same_run(p, g);

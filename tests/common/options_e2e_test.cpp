@@ -123,8 +123,8 @@ TEST(Options, HelpAndVersionPrintAndExitZero) {
             << r.out;
         for (const char *word :
              {"runTime", "nbRepeat", "--seed=S", "--record=FILE", "--trace=FILE",
-              "--partition=FILE", "--polish", "--statistics=FILE", "--result=FILE", "--time=V",
-              "--repeats=V", "-h", "\"--\"", "Exit status"}) {
+              "--partition=FILE", "--polish", "--clock=virtual:NS", "--jobs=N", "--statistics=FILE",
+              "--result=FILE", "--time=V", "--repeats=V", "-h", "\"--\"", "Exit status"}) {
             EXPECT_NE(r.out.find(word), std::string::npos) << word;
         }
         for (const char *word :
@@ -173,6 +173,24 @@ TEST(Options, BadOptionsAreRejectedBeforeAnyFileIsOpened) {
         {{"--help=yes"}, "Invalid --help: it takes no value"},
         {{"--seed=1", "--seed=2"}, "Invalid --seed: given twice"},
         {{"--trace=a", "--trace=b"}, "Invalid --trace: given twice"},
+        {{"--clock"}, "Invalid --clock: a value is required (--clock=virtual:NS)"},
+        {{"--clock=virtual:0"},
+         "Invalid --clock: 'virtual:0' is not virtual:NS with NS an integer in 1..1000000000"},
+        {{"--clock=virtual:1000000001"},
+         "Invalid --clock: 'virtual:1000000001' is not virtual:NS "
+         "with NS an integer in 1..1000000000"},
+        {{"--clock=virtual:"},
+         "Invalid --clock: 'virtual:' is not virtual:NS with NS an integer in 1..1000000000"},
+        {{"--clock=virtual:5x"},
+         "Invalid --clock: 'virtual:5x' is not virtual:NS with NS an integer in 1..1000000000"},
+        {{"--clock=real"},
+         "Invalid --clock: 'real' is not virtual:NS with NS an integer in 1..1000000000"},
+        {{"--clock=virtual:5", "--clock=virtual:5"}, "Invalid --clock: given twice"},
+        {{"--jobs"}, "Invalid --jobs: a value is required (--jobs=N)"},
+        {{"--jobs=-1"}, "Invalid --jobs: '-1' is not an integer in 0..4096"},
+        {{"--jobs=4097"}, "Invalid --jobs: '4097' is not an integer in 0..4096"},
+        {{"--jobs=2x"}, "Invalid --jobs: '2x' is not an integer in 0..4096"},
+        {{"--jobs=1", "--jobs=2"}, "Invalid --jobs: given twice"},
     };
     for (const char *program : programs) {
         for (const Case &c : cases) {
