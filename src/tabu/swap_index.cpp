@@ -30,7 +30,6 @@ std::int64_t nodeCapacity = 0;     // usable nodes 1 .. nodeCapacity
 std::int32_t *freeNodes = nullptr; // nodes released since the build
 std::int64_t freeCount = 0;
 std::int64_t nextFresh = 1; // nodes from nextFresh on were never taken since the build
-std::int64_t maxDegree = 0;
 
 // A node for a new member, or 0 when all are taken.
 inline std::int32_t take_node() {
@@ -369,10 +368,6 @@ void allocate_swap_index() {
     tiedClasses = checked_alloc<std::int32_t>(SWAP_INDEX_CLASSES, "the SWAP index");
     classCount = 0;
     activeCount = 0;
-    maxDegree = 0;
-    for (std::int64_t v = 0; v < nbNodes; v++) {
-        maxDegree = MAX(maxDegree, adjacLength[v]);
-    }
 }
 
 void free_swap_index() {
@@ -396,14 +391,7 @@ bool swap_index_pays() {
     if (nodes == nullptr) {
         return false;
     }
-    if (swapIndexFrom == 0) {
-        return true;
-    }
-    if (cG > nodeCapacity) {
-        return false;
-    }
-    const std::int64_t work = 2 * maxDegree * maxDegree + 2 * maxDegree;
-    return cG >= swapIndexFrom && 16 * work <= cG;
+    return swapIndexFrom == 0 || (cG >= swapIndexFrom && cG <= nodeCapacity);
 }
 
 bool build_swap_index() {

@@ -34,12 +34,17 @@ constexpr long long SWAP_INDEX_BYTES_PER_VERTEX = 4;
 constexpr std::int64_t SWAP_INDEX_MIN_NODES = 1 << 14;
 constexpr std::int64_t SWAP_INDEX_CLASSES = 1 << 12;
 
-// When an exploration uses the index (decided at its start): from SWAP_INDEX_FROM cut edges,
-// and when an exchange's work (every edge at the pair and its neighbours, at most
-// 2 maxDegree^2 + 2 maxDegree) stays below a sixteenth of the cut, beneath which the plain pass
-// costs less per pass. Tests may change swapIndexFrom; at 0 the index is used whenever its build
-// fits.
-constexpr std::int64_t SWAP_INDEX_FROM = 400;
+// When an exploration uses the index (decided at its start, from cG): from SWAP_INDEX_FROM cut
+// edges, when they fit the nodes. Measured with BM_SwapIndexCrossover on column splits of grids
+// 100 wide: at a cut of 25 edges the index costs 0.38 us a pass against 0.45 to 0.76 us for the
+// plain pass, at 100 0.43 against 1.6 to 2.6 us, at 1,000 1.4 against 32 us (explorations of 50
+// passes, their build and close included); with BM_SwapPassOn the index costs a sixth to a
+// tenth of the plain pass on 3elt, 4elt, delaunay_n15, a geometric graph of 10^5 vertices and a
+// power-law graph of 2 x 10^4, two thirds on add20. Below some 25 cut edges the pass is too
+// cheap to measure the difference; an exchange at a hub costs the hub's neighbourhood times a
+// logarithm where the plain pass costs the cut. Tests may change swapIndexFrom; at 0 the index
+// is used whenever its build fits.
+constexpr std::int64_t SWAP_INDEX_FROM = 50;
 extern std::int64_t swapIndexFrom;
 
 void allocate_swap_index();
