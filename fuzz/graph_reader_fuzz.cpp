@@ -1,7 +1,8 @@
 // libFuzzer target: the graph reader on arbitrary bytes, with ids of FUZZ_ID_BITS bits. The
 // reader must reject the input (returning here through processEndHook) or accept it, exactly as
 // the plain reader does: the same verdict, the same console lines, the same lists. Anything else
-// traps, and so does every fault the sanitizers see.
+// traps, and so does every fault the sanitizers see. The format hint of a rejection is computed
+// on every input too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "common/fatal.h"
 #include "common/graph.h"
+#include "common/graph_hint.h"
 
 #include "support/plain_graph_reader.h"
 
@@ -130,5 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, size_t size) {
         }
     }
     free_graph();
+    // the format hint of a rejection reads the same bytes: one line, or nothing
+    const std::string hint = graph_format_hint((const char *)data, (long long)size, FUZZ_FILE);
+    require(hint.empty() || (hint.rfind("hint: ", 0) == 0 && hint.find('\n') == std::string::npos));
     return 0;
 }

@@ -79,10 +79,36 @@ void commit_outputs(OutputFile *const *outputs, int count, bool in_place) {
     }
 }
 
+bool is_file(const std::string &path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// The hint of the positional form when its instance name looks like a path to a graph file.
+void hint_graph_path(const char *instance_name, const std::string &instance_path) {
+    if (is_file(instance_name) && !is_file(instance_path)) {
+        fprintf(stderr,
+                "Hint: %s is a file here, but %s is not: to read a graph file where it is, give "
+                "its path as the only argument (see %s --help)\n",
+                instance_name, instance_path.c_str(), programName);
+    }
+}
+
 } // namespace
 
+std::string instance_base_name(const char *path) {
+    std::string name = path;
+    while (name.size() > 1 && name.back() == '/') {
+        name.pop_back();
+    }
+    const size_t slash = name.rfind('/');
+    return slash == std::string::npos || name.size() == 1 ? name : name.substr(slash + 1);
+}
+
 int run_experiment(const ExperimentSetup &e) {
-    const char *instance_name = e.instanceName;
+    const bool path_form = e.graphPath != nullptr;
+    const std::string base_name = path_form ? instance_base_name(e.graphPath) : std::string();
+    const char *instance_name = path_form ? base_name.c_str() : e.instanceName;
     const char *data_set = e.dataSet;
     const std::int64_t *metis_sol = e.metisSol;
     if (polishOption && (e.polish == nullptr || e.polish->missingPackage != nullptr)) {
@@ -90,20 +116,30 @@ int run_experiment(const ExperimentSetup &e) {
                        "and rebuild)",
                        e.polish != nullptr ? e.polish->missingPackage : "the flow library");
     }
-    const std::string instancePath = std::string("./instances/") + data_set + "/" + instance_name;
+    const std::string instancePath =
+        path_form ? std::string(e.graphPath)
+                  : std::string("./instances/") + data_set + "/" + instance_name;
     const std::string statisticPath =
-        std::string("./statistics/") + data_set + "/" + instance_name + ".statistic";
+        path_form ? std::string(statisticsPath != nullptr ? statisticsPath : "")
+                  : std::string("./statistics/") + data_set + "/" + instance_name + ".statistic";
+    const bool write_statistic = !statisticPath.empty();
+    if (!path_form) {
+        hint_graph_path(instance_name, instancePath);
+    }
     // Every output is opened or checked before the graph is read: an unusable one ends the
     // experiment at once, and each old file stays until its new content is complete.
     OutputFile statistic;
-    open_output(statistic, statisticPath);
+    if (write_statistic) {
+        open_output(statistic, statisticPath);
+    }
     OutputFile chosen_partition;
     if (partitionPath != nullptr) {
         open_output(chosen_partition, partitionPath);
     }
-    const std::string partitionDir = std::string("./partitions/") + data_set;
+    // the graph-path form has no ./partitions/ rule
+    const std::string partitionDir = path_form ? "" : std::string("./partitions/") + data_set;
     const std::string keptPath = partitionDir + "/" + instance_name + ".part";
-    bool keep_partition = is_directory(partitionDir);
+    bool keep_partition = !path_form && is_directory(partitionDir);
     // A kept partition that names a file already written is written once: as the --partition
     // file (the same bipartition), or not at all over the statistics file.
     if (keep_partition && partitionPath != nullptr && names_same_file(chosen_partition, keptPath)) {
@@ -119,8 +155,9 @@ int run_experiment(const ExperimentSetup &e) {
     }
     const int trace_fd = tracePath != nullptr ? open_append(tracePath) : -1;
     const int record_fd = recordPath != nullptr ? open_append(recordPath) : -1;
-    const char *finalResultPath = "./finalResult.xlsx";
-    const int result_fd = check_append(finalResultPath);
+    // the result line goes to ./finalResult.xlsx, or in the graph-path form to --result alone
+    const char *finalResultPath = path_form ? resultPath : "./finalResult.xlsx";
+    const int result_fd = finalResultPath != nullptr ? check_append(finalResultPath) : -1;
     if (tracePath != nullptr) {
         keep_trace();
     }
@@ -148,8 +185,12 @@ int run_experiment(const ExperimentSetup &e) {
         best_membership = checked_alloc<std::int32_t>(nbNodes, "the best bipartition");
     }
 
-    fprintf(statistic.file, "maximum run time=%d(s), number of repeat=%d\n", runTime, nbRepeat);
-    fprintf(statistic.file, "---------------------------------------------------------\n");
+    // the statistics file's lines, or nowhere when the graph-path form asks for none
+    FILE *statistic_file = write_statistic ? statistic.file : nullptr;
+    if (statistic_file != nullptr) {
+        fprintf(statistic_file, "maximum run time=%d(s), number of repeat=%d\n", runTime, nbRepeat);
+        fprintf(statistic_file, "---------------------------------------------------------\n");
+    }
     for (std::int32_t i = 0; i < nbRepeat; i++) {
         if (seedOption != 0) {
             seed = option_seed(seedOption, i);
@@ -173,8 +214,10 @@ int run_experiment(const ExperimentSetup &e) {
         if (rec_seed != nullptr) {
             rec_seed[i] = (std::uint32_t)seed;
         }
-        fprintf(statistic.file, "%.10lf, %.6lf, %6d\n", (double)globalBestSol / 1e10, globalTime,
-                i);
+        if (statistic_file != nullptr) {
+            fprintf(statistic_file, "%.10lf, %.6lf, %6d\n", (double)globalBestSol / 1e10,
+                    globalTime, i);
+        }
         if (best_membership != nullptr && globalBestSol < best_kept) {
             best_kept = globalBestSol;
             for (std::int64_t v = 0; v < nbNodes; v++) {
@@ -187,14 +230,16 @@ int run_experiment(const ExperimentSetup &e) {
     // not regular files are written first, while a termination signal still ends the program;
     // the others once the signals are held.
     ExperimentStatistics stats = compute_statistics(rec_sol, rec_time, nbRepeat);
-    fprintf(statistic.file, "---------------------------------------------------------\n");
-    fputs(summary_line(instance_name, stats, metis_sol, SummaryTarget::STATISTICS_FILE).c_str(),
-          statistic.file);
+    if (statistic_file != nullptr) {
+        fprintf(statistic_file, "---------------------------------------------------------\n");
+        fputs(summary_line(instance_name, stats, metis_sol, SummaryTarget::STATISTICS_FILE).c_str(),
+              statistic_file);
+    }
     print_console_summary(instance_name, stats, metis_sol);
 
     // a run's bipartition is kept only below conductance 1 (see run_experiment's header)
     const bool have_partition = best_kept < MAX_INT;
-    OutputFile *outputs[3] = {&statistic, nullptr, nullptr};
+    OutputFile *outputs[3] = {write_statistic ? &statistic : nullptr, nullptr, nullptr};
     if (partitionPath != nullptr) {
         if (have_partition) {
             write_membership(chosen_partition.file, best_membership);
@@ -235,8 +280,11 @@ int run_experiment(const ExperimentSetup &e) {
                            e.metisStarts};
         appended.push_back({recordPath, record_fd, record_line(data)});
     }
-    appended.push_back({finalResultPath, result_fd,
-                        summary_line(instance_name, stats, metis_sol, SummaryTarget::RESULT_FILE)});
+    if (finalResultPath != nullptr) {
+        appended.push_back(
+            {finalResultPath, result_fd,
+             summary_line(instance_name, stats, metis_sol, SummaryTarget::RESULT_FILE)});
+    }
 
     commit_outputs(outputs, 3, true);
     flush_standard_output();

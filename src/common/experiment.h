@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/record.h"
@@ -28,7 +29,8 @@ struct RunPolish {
     double (*polishRunBest)();
 };
 
-// What a program's main hands to run_experiment.
+// What a program's main hands to run_experiment. In the graph-path form graphPath is the graph
+// file as given and instanceName and dataSet are null; in the positional form graphPath is null.
 struct ExperimentSetup {
     const char *instanceName;
     const char *dataSet;
@@ -41,7 +43,12 @@ struct ExperimentSetup {
     // morsund under --metis-starts, else null: the starts of the runs, filled by readInputs, for
     // the record
     const RecordedStarts *metisStarts = nullptr;
+    const char *graphPath = nullptr; // the graph-path form's GRAPH, else null
 };
+
+// The last component of path, the instance's name in the graph-path form's reports: what
+// follows the last '/' once trailing slashes are dropped ("/" stays "/").
+std::string instance_base_name(const char *path);
 
 // Runs one experiment: opens "./statistics/<dataSet>/<instanceName>.statistic" (a temporary
 // file beside it, renamed over it when complete) and the outputs of the options (options.h),
@@ -59,4 +66,12 @@ struct ExperimentSetup {
 // experiment in any of them. Every output is opened or checked before the graph is read. A write
 // to standard output that failed ends the process with status 3 once every file is committed
 // (check_standard_output). Returns 0.
+//
+// The positional form also names on stderr, before any file is opened, an instance name that is
+// a file of the working directory while "./instances/<dataSet>/<instanceName>" is not: a hint at
+// the graph-path form. The graph-path form reads graphPath itself, names the instance by its
+// base name, writes the statistics file and the result line only to --statistics and --result
+// (each when given, opened or checked with the other outputs) and has no ./partitions/ rule;
+// the record gives its instance as graphPath, the base name and a null data set. Its console
+// output is that of the positional form.
 int run_experiment(const ExperimentSetup &e);

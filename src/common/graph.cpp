@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/fatal.h"
+#include "common/graph_hint.h"
 #include "common/input_file.h"
 
 std::int64_t nbNodes = 0;
@@ -34,6 +37,12 @@ std::int64_t *adjacencyBlock = nullptr; // every neighbour list, back to back
 std::int64_t adjacencyEntries = 0;
 const char *currentFile = "";
 long long headerLine = 0; // line number of the header; vertex v stands on headerLine + 1 + v
+
+// The text of an in-memory load (load_graph_from_memory), or null; whether a rejection adds the
+// format hint (GraphReadMode::formatHint).
+const char *memoryText = nullptr;
+long long memorySize = 0;
+bool formatHint = false;
 
 // Scratch of one load, released before any rejection ends the process.
 InputFile readerInput;
@@ -60,8 +69,36 @@ void free_reader_scratch() {
     readerMarks = readerPool = readerIds = nullptr;
 }
 
-// Rejects the file: one line "<file>:<line>: <problem>" on stderr, exit status 255. The problem
-// is formatted before anything is released, so that it may quote the graph's variables.
+// The format hint of the rejected file (graph_hint.h), or "". The text is still mapped while the
+// lines are read; a rejection after that reads a regular file again (never a pipe, which would
+// block or give nothing).
+std::string rejection_hint() {
+    if (!formatHint) {
+        return "";
+    }
+    if (readerInput.text != nullptr) {
+        return graph_format_hint(readerInput.text, readerInput.size, currentFile);
+    }
+    if (memoryText != nullptr) {
+        return graph_format_hint(memoryText, memorySize, currentFile);
+    }
+    struct stat info;
+    if (stat(currentFile, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return "";
+    }
+    InputFile again;
+    if (open_input_file(currentFile, &again, info.st_size + 1) != 0) {
+        return "";
+    }
+    std::string hint = graph_format_hint(again.text, again.size, currentFile);
+    close_input_file(&again);
+    return hint;
+}
+
+// Rejects the file: one line "<file>:<line>: <problem>" on stderr (and, under the mode's
+// formatHint, a line "<file>: hint: ..." when the file looks like another format), exit status
+// 255. The problem is formatted before anything is released, so that it may quote the graph's
+// variables.
 [[noreturn]] __attribute__((format(printf, 2, 3))) void
 reject(long long line, const char *format, ...) {
     char problem[1024];
@@ -70,8 +107,12 @@ reject(long long line, const char *format, ...) {
     vsnprintf(problem, sizeof problem, format, args);
     va_end(args);
     const char *file = currentFile;
+    const std::string hint = rejection_hint();
     free_reader_scratch();
     free_graph();
+    if (!hint.empty()) {
+        fatal_input(file, line, "%s\n%s: %s", problem, file, hint.c_str());
+    }
     fatal_input(file, line, "%s", problem);
 }
 
@@ -447,6 +488,8 @@ long long read_cgroup_limit(const char *path) {
 
 void load_graph(const char *filename, const GraphReadMode &mode) {
     currentFile = filename;
+    memoryText = nullptr;
+    formatHint = mode.formatHint;
     note_input_file(filename);
     const long long budget = mode.memoryBudget > 0 ? mode.memoryBudget : memory_budget_bytes();
     const int error = open_input_file(filename, &readerInput, budget);
@@ -465,6 +508,9 @@ void load_graph_from_memory(const char *text,
                             const char *filename,
                             const GraphReadMode &mode) {
     currentFile = filename;
+    memoryText = text;
+    memorySize = size;
+    formatHint = mode.formatHint;
     note_input_file(filename);
     read_text(text, size, mode);
     finish_graph();

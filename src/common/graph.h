@@ -17,13 +17,16 @@ struct GraphReadMode {
     const char *openErrorMessage; // to stderr when the file cannot be opened or read
     long long bytesPerVertex;     // memory the program's state needs per vertex
     long long memoryBudget = 0;   // bytes the vertex count may claim; 0: memory_budget_bytes()
+    bool formatHint = false;      // a rejected file that looks like a MatrixMarket matrix or an
+                                  // edge list gets a hint line naming graph2metis (graph_hint.h)
 };
 
 // Reads the instance file, validates it (a simple symmetric adjacency with at least one edge,
 // 1-based ids in 1..n, no weights), fills the graph variables, calls allocate_memory and prints
 // the reader's progress lines. A file that cannot be opened or read prints the mode's message
 // and a line "<path>: <reason>" on stderr; any invalid content one line naming the file, the
-// line and the problem. Both end the process with exit status 255.
+// line and the problem, followed under formatHint by the hint line of graph_format_hint when it
+// has one. Both end the process with exit status 255.
 void load_graph(const char *filename, const GraphReadMode &mode);
 
 // load_graph on text[0 .. size) already in memory, reported under the name filename.

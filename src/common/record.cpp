@@ -100,7 +100,7 @@ std::string record_line(const RecordData &d) {
     r += ",\"version\":" + json_string(project_version());
     r += ",\"instance\":" + json_string(d.instancePath);
     r += ",\"instanceName\":" + json_string(d.instanceName);
-    r += ",\"dataSet\":" + json_string(d.dataSet);
+    r += ",\"dataSet\":" + (d.dataSet != nullptr ? json_string(d.dataSet) : std::string("null"));
     r += ",\"n\":" + json_number((long long)nbNodes);
     r += ",\"m\":" + json_number((long long)nbEdges);
     r += ",\"density\":" + json_number(graphDensity);

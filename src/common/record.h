@@ -47,7 +47,7 @@ struct RecordedStarts {
 struct RecordData {
     const char *instancePath;
     const char *instanceName;
-    const char *dataSet;
+    const char *dataSet; // null in the graph-path form
     const std::vector<RecordedParameter> *parameters;
     const std::uint32_t *seeds; // stats->runs entries, like the two below
     const std::int64_t *values;

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "common/arguments.h"
 #include "common/experiment.h"
 #include "common/fatal.h"
 #include "common/options.h"
@@ -38,19 +39,30 @@ int main(int argc, char **argv) {
                     "  dataSet       the data set directory\n") +
         search_parameter_help();
     const ProgramDescription kelvane = {
-        "kelvane", USAGE,
+        "kelvane",
+        USAGE,
         "Searches for a bipartition of minimum conductance: ten randomised greedy constructions "
         "give\n"
         "the start of each run, then tabu search over the boundary alternates with perturbations\n"
         "until the run's time is up. nbRepeat runs, each reported with its best and hit time.",
-        parameters.c_str()};
+        parameters.c_str(),
+        &search_parameter_options(),
+        9,
+        "GRAPH [options]",
+        false};
     argc = take_options(argc, argv, kelvane);
-    if (argc != 10) {
-        fatal_usage(USAGE);
+    if (command_form(argc, kelvane) == CommandForm::GRAPH_PATH) {
+        parse_search_parameters(parameter_option_arguments().data());
+        ExperimentSetup setup = {
+            nullptr, nullptr, read_graph, Tavrix, nullptr, nullptr, search_parameter_record(),
+            &POLISH};
+        setup.graphPath = argv[1];
+        run_experiment(setup);
+    } else {
+        parse_search_parameters(positional_arguments(argv + 3, search_parameter_options()).data());
+        run_experiment({argv[1], argv[2], read_graph, Tavrix, nullptr, nullptr,
+                        search_parameter_record(), &POLISH});
     }
-    parse_search_parameters(argv + 3);
-    run_experiment({argv[1], argv[2], read_graph, Tavrix, nullptr, nullptr,
-                    search_parameter_record(), &POLISH});
     free_memory();
     return 0;
 }

@@ -36,20 +36,31 @@ int main(int argc, char **argv) {
                     "  dataSet       the data set directory\n") +
         RUN_PARAMETER_HELP;
     const ProgramDescription mollan = {
-        "mollan", USAGE,
+        "mollan",
+        USAGE,
         "Searches for a bipartition of minimum conductance with a memetic algorithm: a population "
         "of\n"
         "100 bipartitions polished by local search, tournament parents, one-point crossover, "
         "descents\n"
         "with random restarts, until the run's time is up. Its search parameters are fixed.",
-        parameters.c_str()};
+        parameters.c_str(),
+        &run_parameter_options(),
+        4,
+        "GRAPH [options]",
+        false};
     argc = take_options(argc, argv, mollan);
-    if (argc != 5) {
-        fatal_usage(USAGE);
+    if (command_form(argc, mollan) == CommandForm::GRAPH_PATH) {
+        parse_run_parameters(parameter_option_arguments().data());
+        ExperimentSetup setup = {
+            nullptr, nullptr, read_graph, Mollan, nullptr, nullptr, run_parameter_record(),
+            &POLISH};
+        setup.graphPath = argv[1];
+        run_experiment(setup);
+    } else {
+        parse_run_parameters(positional_arguments(argv + 3, run_parameter_options()).data());
+        run_experiment({argv[1], argv[2], read_graph, Mollan, nullptr, nullptr,
+                        run_parameter_record(), &POLISH});
     }
-    parse_run_parameters(argv + 3);
-    run_experiment(
-        {argv[1], argv[2], read_graph, Mollan, nullptr, nullptr, run_parameter_record(), &POLISH});
     free_memory();
     return 0;
 }

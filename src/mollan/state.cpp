@@ -57,7 +57,7 @@ void update_index_after_move(const std::int32_t *set, std::int64_t v) {
 
 void read_graph(const char *filename) {
     static const GraphReadMode mode = {32, "Error in reading file1\n",
-                                       MOLLAN_STATE_BYTES_PER_VERTEX};
+                                       MOLLAN_STATE_BYTES_PER_VERTEX, 0, true};
     load_graph(filename, mode);
 }
 

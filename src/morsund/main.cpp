@@ -2,6 +2,7 @@
 #include <ctime>
 #include <string>
 
+#include "common/arguments.h"
 #include "common/clock.h"
 #include "common/experiment.h"
 #include "common/fatal.h"
@@ -33,6 +34,26 @@ std::string metisPath;
 bool readMetisFile = true; // false for the metisName "-" under --metis-starts
 RecordedStarts recordedStarts;
 #endif
+
+// The start partition file of the graph-path form: the --metis file as given, or "" when
+// --metis-starts computes every start. Without either the command line is rejected with one line
+// and status 255.
+std::string path_form_start_partition() {
+    if (metisOption != nullptr) {
+        return metisOption;
+    }
+    if (metisStartsOption == 0) {
+        fatal_argument("morsund: a graph path needs the start of its runs: --metis=PART (a "
+                       "partition file), or --metis-starts=K (see morsund --help)");
+    }
+    return "";
+}
+
+// The inputs without --metis-starts: the graph, then the partition file.
+void read_graph_and_partition(const char *instance_path) {
+    read_graph(instance_path);
+    read_metis(metisPath.c_str());
+}
 
 // What --polish calls: the flow polish of src/polish when the program is built with it. The
 // kept starts of --metis-starts stay beside the state during the runs.
@@ -87,32 +108,40 @@ int main(int argc, char **argv) {
                     "  dataSet       the data set directory\n") +
         search_parameter_help();
     const ProgramDescription morsund = {
-        "morsund", USAGE,
+        "morsund",
+        USAGE,
         "Searches for a bipartition of minimum conductance, starting every run from a two-way\n"
         "partition computed beforehand by gpmetis: tabu search over the boundary alternates with\n"
         "perturbations until the run's time is up. Also reports the improvement on that "
         "partition.",
-        parameters.c_str(), true};
+        parameters.c_str(),
+        &search_parameter_options(),
+        10,
+        "GRAPH --metis=PART [options]",
+        true,
+        true};
     argc = take_options(argc, argv, morsund);
-    if (argc != 11) {
-        fatal_usage(USAGE);
+    ExperimentSetup setup = {
+        nullptr, nullptr, read_graph_and_partition, Tavrix, &metisBestSol, nullptr, {}, &POLISH};
+    // whether a partition file is read beside --metis-starts' computed starts
+    [[maybe_unused]] bool read_file = true;
+    if (command_form(argc, morsund) == CommandForm::GRAPH_PATH) {
+        parse_search_parameters(parameter_option_arguments().data());
+        metisPath = path_form_start_partition();
+        read_file = !metisPath.empty();
+        setup.graphPath = argv[1];
+    } else {
+        parse_search_parameters(positional_arguments(argv + 4, search_parameter_options()).data());
+        metisPath = std::string("./metis/") + argv[3] + "/" + argv[2];
+        read_file = std::string(argv[2]) != "-";
+        setup.instanceName = argv[1];
+        setup.dataSet = argv[3];
     }
-    parse_search_parameters(argv + 4);
-    metisPath = std::string("./metis/") + argv[3] + "/" + argv[2];
-    ExperimentSetup setup = {argv[1],
-                             argv[3],
-                             [](const char *instance_path) {
-                                 read_graph(instance_path);
-                                 read_metis(metisPath.c_str());
-                             },
-                             Tavrix,
-                             &metisBestSol,
-                             metisPath.c_str(),
-                             search_parameter_record(),
-                             &POLISH};
+    setup.metisPath = metisPath.c_str();
+    setup.parameters = search_parameter_record();
     if (metisStartsOption != 0) {
 #if METIS_AVAILABLE
-        readMetisFile = std::string(argv[2]) != "-";
+        readMetisFile = read_file;
         setup.readInputs = read_graph_and_compute_starts;
         setup.metisStarts = &recordedStarts;
 #else

@@ -14,7 +14,8 @@
 void read_graph(const char *filename) {
     static const GraphReadMode mode = {64, "Error in read_graph()-1\n",
                                        GRAPH_BYTES_PER_VERTEX + STATE_BYTES_PER_VERTEX +
-                                           START_PARTITION_BYTES_PER_VERTEX};
+                                           START_PARTITION_BYTES_PER_VERTEX,
+                                       0, true};
     load_graph(filename, mode);
 }
 

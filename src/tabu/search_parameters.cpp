@@ -11,13 +11,36 @@ std::int32_t T = 0;
 double L0 = 0.0;
 double P0 = 0.0;
 
-void parse_search_parameters(char *const *args) {
-    parse_run_parameters(args);
-    alfa = parse_int_argument("alfa", args[2], INT32_MIN);
-    D = parse_int_argument("D", args[3], INT32_MIN);
-    T = parse_int_argument("T", args[4], INT32_MIN);
-    L0 = parse_double_argument("L0", args[5], 0.0);
-    P0 = parse_double_argument("P0", args[6], -1e300);
+const std::vector<ParameterOption> &search_parameter_options() {
+    static const std::vector<ParameterOption> options = [] {
+        std::vector<ParameterOption> all = run_parameter_options();
+        all.push_back({"alfa", "--alfa", "10", "tabu tenure multiplier (integer)"});
+        all.push_back(
+            {"D", "--depth", "5000", "moves without improvement that end a tabu phase (integer)"});
+        all.push_back(
+            {"T", "--threshold", "1000", "stagnation threshold of the outer loop (integer)"});
+        all.push_back({"L0", "--strength", "0.01",
+                       "perturbation strength as a fraction of the vertex count"});
+        all.push_back({"P0", "--probability", "0.8",
+                       "lower bound of the probability of a directed perturbation"});
+        return all;
+    }();
+    return options;
+}
+
+void parse_search_parameters(const ParameterArgument *args) {
+    read_run_parameters(args);
+    alfa = parse_int_argument(args[2], INT32_MIN);
+    D = parse_int_argument(args[3], INT32_MIN);
+    T = parse_int_argument(args[4], INT32_MIN);
+    L0 = parse_double_argument(args[5], 0.0);
+    P0 = parse_double_argument(args[6], -1e300);
+    warn_run_parameter_ranges(args);
+    warn_outside_range(args[2], alfa >= 1, "at least 1");
+    warn_outside_range(args[3], D >= 0, "at least 0");
+    warn_outside_range(args[4], T >= 0, "at least 0");
+    warn_outside_range(args[5], L0 <= 1.0, "0 to 1");
+    warn_outside_range(args[6], P0 >= 0.0 && P0 <= 1.0, "0 to 1");
 }
 
 std::int32_t initial_strength() {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/fatal.h"
@@ -17,12 +19,21 @@ namespace {
     end_process(-1);
 }
 
+// The tool's name, for the messages of its own rejections.
+const char *toolName = "";
+
+// A directory opens for reading too: it is named here like a file that does not open.
 void require_readable(const char *path, const char *what) {
     FILE *in = fopen(path, "r");
     if (in == nullptr) {
         fatal_input(path, 0, "cannot open the %s file: %s", what, strerror(errno));
     }
+    struct stat info;
+    const bool directory = fstat(fileno(in), &info) == 0 && S_ISDIR(info.st_mode);
     fclose(in);
+    if (directory) {
+        fatal_input(path, 0, "cannot open the %s file: %s", what, strerror(EISDIR));
+    }
 }
 
 } // namespace
@@ -35,6 +46,7 @@ bool read_tool_command_line(int argc,
                             char **argv,
                             const ToolSyntax &syntax,
                             ToolCommandLine &line) {
+    toolName = syntax.name;
     const char *paths[2] = {nullptr, nullptr};
     int nb_paths = 0;
     line.outputPath = nullptr;
@@ -82,7 +94,7 @@ bool read_tool_command_line(int argc,
 void load_graph_quietly(const char *path) {
     static char open_message[512];
     snprintf(open_message, sizeof open_message, "%s: cannot open the graph file\n", path);
-    GraphReadMode mode = {64, open_message, 24};
+    GraphReadMode mode = {64, open_message, 24, 0, true};
     fflush(stdout);
     int saved = dup(STDOUT_FILENO);
     int null_fd = open("/dev/null", O_WRONLY);
@@ -103,7 +115,8 @@ void load_graph_quietly(const char *path) {
 }
 
 PartitionCounts read_tool_partition(const char *path, std::int32_t *membership) {
-    read_partition_file(path, "Error in read_metis()-1\n", membership);
+    const std::string open_message = std::string(toolName) + ": cannot read the partition file\n";
+    read_partition_file(path, open_message.c_str(), membership);
     report_empty_side(path, membership);
     const PartitionCounts counts = count_partition(membership);
     for (int side = 0; side < 2; side++) {

@@ -112,14 +112,41 @@ TEST(Options, HelpAndVersionPrintAndExitZero) {
         RunResult r = run_program(program_path(program), {"--bogus", "x", "--help"}, dir);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.out.rfind("Usage: " + std::string(program) + " [options] <instanceName> ", 0),
+        // the graph-path form first, then the positional one
+        const std::string name = program;
+        const std::string path_usage =
+            name == "morsund" ? "GRAPH --metis=PART [options]" : "GRAPH [options]";
+        EXPECT_EQ(r.out.rfind("Usage: " + name + " " + path_usage + "\n       " + name +
+                                  " [options] <instanceName> ",
+                              0),
                   0u)
             << r.out;
-        for (const char *word : {"runTime", "nbRepeat", "--seed=S", "--record=FILE", "--trace=FILE",
-                                 "--partition=FILE", "--polish", "Exit status"}) {
+        for (const char *word :
+             {"runTime", "nbRepeat", "--seed=S", "--record=FILE", "--trace=FILE",
+              "--partition=FILE", "--polish", "--statistics=FILE", "--result=FILE", "--time=V",
+              "--repeats=V", "-h", "\"--\"", "Exit status"}) {
             EXPECT_NE(r.out.find(word), std::string::npos) << word;
         }
-        EXPECT_EQ(r.out.find("alfa") != std::string::npos, std::string(program) != "mollan");
+        for (const char *word :
+             {"alfa", "--depth=V", "--threshold=V", "--strength=V", "--probability=V"}) {
+            EXPECT_EQ(r.out.find(word) != std::string::npos, name != "mollan") << word;
+        }
+        EXPECT_EQ(r.out.find("--metis=PART") != std::string::npos, name == "morsund");
+        // -h and -help are --help; after "--" it is an argument like any other
+        for (const char *help : {"-h", "-help"}) {
+            RunResult h = run_program(program_path(program), {"x", help}, dir);
+            EXPECT_EQ(h.status, 0);
+            EXPECT_EQ(h.out, r.out);
+        }
+        std::vector<std::string> after_end = {"--", "--help"};
+        if (name == "morsund") {
+            after_end.insert(after_end.begin(), "--metis=g.part");
+        }
+        RunResult after = run_program(program_path(program), after_end, dir);
+        EXPECT_EQ(after.status, 255); // the graph file "--help" does not exist
+        EXPECT_EQ(after.out, "");
+        EXPECT_NE(after.err.find("--help: No such file or directory"), std::string::npos)
+            << after.err;
         r = run_program(program_path(program), {"a", "--version"}, dir);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, std::string(program) + " " + TEST_PROJECT_VERSION + "\n");
@@ -135,7 +162,7 @@ TEST(Options, BadOptionsAreRejectedBeforeAnyFileIsOpened) {
     } cases[] = {
         {{"--bogus"}, "Unknown option: --bogus"},
         {{"--bogus=1"}, "Unknown option: --bogus=1"},
-        {{"--"}, "Unknown option: --"},
+        {{"---"}, "Unknown option: ---"},
         {{"--seed=0"}, "Invalid --seed: '0' is not an integer in 1..4294967295"},
         {{"--seed=4294967296"}, "Invalid --seed: '4294967296' is not an integer in 1..4294967295"},
         {{"--seed=12x"}, "Invalid --seed: '12x' is not an integer in 1..4294967295"},

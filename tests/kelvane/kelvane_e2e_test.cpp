@@ -94,6 +94,11 @@ const ProgramUnderTest kelvane = {
     nullptr, 11};
 
 TEST(KelvaneBinary, FailuresGiveTheirMessageAndStatus) {
+    const auto count_line = [](const std::string &given) {
+        return "kelvane: " + given +
+               " arguments given, 9 expected (or 1, a graph file: kelvane GRAPH [options]); run "
+               "'kelvane --help'\n";
+    };
     const std::string usage =
         "\n### Input the following parameters ###\n"
         "<instanceName> <dataSet> <runTime> <nbRepeat> <alfa> <D> <T> <L0> <P0>\n";
@@ -105,13 +110,13 @@ TEST(KelvaneBinary, FailuresGiveTheirMessageAndStatus) {
              {},
              255,
              usage,
-             ""},
+             count_line("8")},
             {"ten arguments",
              {"g.graph", "ds", "1", "1", "10", "100", "5", "0.2", "0.8", "x"},
              {},
              255,
              usage,
-             ""},
+             count_line("10")},
             {"nbRepeat 0",
              {"g.graph", "ds", "1", "0", "10", "100", "5", "0.2", "0.8"},
              {},
@@ -205,7 +210,9 @@ TEST(KelvaneBinary, ClaimsBeyondTheMemoryBudgetAreRejectedBeforeTheFirstRun) {
              {},
              255,
              "",
-             match_regex("Invalid L0: 1e\\+08 gives a perturbation strength of 600000000 "
+             match_regex("Warning: L0 = 1e8 is outside its range \\(0 to 1\\); the experiment "
+                         "runs with it\n"
+                         "Invalid L0: 1e\\+08 gives a perturbation strength of 600000000 "
                          "vertices on 6 vertices; its samples need 7200000000 bytes, more than the "
                          "[0-9]+ bytes of memory left\n"),
              limit_kb},

@@ -106,71 +106,77 @@ const ProgramUnderTest mollan = {
 TEST(MollanBinary, FailuresGiveTheirMessageAndStatus) {
     const std::string usage = "\n### Input the following parameters ###\n"
                               "<instanceName> <dataSet> <runTime> <nbRepeat>\n";
+    const auto count_line = [](const std::string &given) {
+        return "mollan: " + given +
+               " arguments given, 4 expected (or 1, a graph file: mollan GRAPH [options]); run "
+               "'mollan --help'\n";
+    };
     expect_rejections(
-        mollan, {
-                    {"three arguments", {"g.graph", "ds", "0"}, {}, 255, usage, ""},
-                    {"five arguments", {"g.graph", "ds", "0", "1", "x"}, {}, 255, usage, ""},
-                    {"the nine arguments of kelvane",
-                     {"g.graph", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"},
-                     {},
-                     255,
-                     usage,
-                     ""},
-                    {"nbRepeat 0",
-                     {"g.graph", "ds", "0", "0"},
-                     {},
-                     255,
-                     "",
-                     match_regex("Invalid nbRepeat: 0 is below 1\n")},
-                    {"nbRepeat not a number",
-                     {"g.graph", "ds", "0", "x"},
-                     {},
-                     255,
-                     "",
-                     match_regex("Invalid nbRepeat: 'x' is not an integer\n")},
-                    {"runTime with a tail",
-                     {"g.graph", "ds", "3x", "1"},
-                     {},
-                     255,
-                     "",
-                     match_regex("Invalid runTime: '3x' is not an integer\n")},
-                    {"missing data set directory",
-                     {"g.graph", "nods", "0", "1"},
-                     {},
-                     1,
-                     "Open failed for output ./statistics/nods/g.graph.statistic\n",
-                     ""},
-                    {"missing instance",
-                     {"h.graph", "ds", "0", "1"},
-                     {},
-                     255,
-                     "",
-                     match_regex("Error in reading file1\n\\./instances/ds/h\\.graph: No such file "
-                                 "or directory\n")},
-                    {"invalid graph",
-                     {"g.graph", "ds", "0", "1"},
-                     {{WORKDIR_INSTANCE, "3 2\n2 3\n1\n\n"}},
-                     255,
-                     "",
-                     match_regex("\\./instances/ds/g\\.graph:2: vertex 1 lists 3, but vertex 3 "
-                                 "does not list 1\n")},
-                    // ids beyond the integer type: the verdict of kelvane and morsund, not a
-                    // dropped id
-                    {"id beyond 32 bits",
-                     {"g.graph", "ds", "0", "1"},
-                     {{WORKDIR_INSTANCE, "2 1\n2\n2147483648\n"}},
-                     255,
-                     "",
-                     match_regex("\\./instances/ds/g\\.graph:3: neighbour id 2147483648 outside "
-                                 "1\\.\\.2\n")},
-                    {"id beyond 64 bits",
-                     {"g.graph", "ds", "0", "1"},
-                     {{WORKDIR_INSTANCE, "2 1\n2 99999999999999999999\n1\n"}},
-                     255,
-                     "",
-                     match_regex("\\./instances/ds/g\\.graph:2: neighbour id 99999999999999999999 "
-                                 "outside 1\\.\\.2\n")},
-                });
+        mollan,
+        {
+            {"three arguments", {"g.graph", "ds", "0"}, {}, 255, usage, count_line("3")},
+            {"five arguments", {"g.graph", "ds", "0", "1", "x"}, {}, 255, usage, count_line("5")},
+            {"the nine arguments of kelvane",
+             {"g.graph", "ds", "0", "1", "10", "100", "5", "0.2", "0.8"},
+             {},
+             255,
+             usage,
+             count_line("9")},
+            {"nbRepeat 0",
+             {"g.graph", "ds", "0", "0"},
+             {},
+             255,
+             "",
+             match_regex("Invalid nbRepeat: 0 is below 1\n")},
+            {"nbRepeat not a number",
+             {"g.graph", "ds", "0", "x"},
+             {},
+             255,
+             "",
+             match_regex("Invalid nbRepeat: 'x' is not an integer\n")},
+            {"runTime with a tail",
+             {"g.graph", "ds", "3x", "1"},
+             {},
+             255,
+             "",
+             match_regex("Invalid runTime: '3x' is not an integer\n")},
+            {"missing data set directory",
+             {"g.graph", "nods", "0", "1"},
+             {},
+             1,
+             "Open failed for output ./statistics/nods/g.graph.statistic\n",
+             ""},
+            {"missing instance",
+             {"h.graph", "ds", "0", "1"},
+             {},
+             255,
+             "",
+             match_regex("Error in reading file1\n\\./instances/ds/h\\.graph: No such file "
+                         "or directory\n")},
+            {"invalid graph",
+             {"g.graph", "ds", "0", "1"},
+             {{WORKDIR_INSTANCE, "3 2\n2 3\n1\n\n"}},
+             255,
+             "",
+             match_regex("\\./instances/ds/g\\.graph:2: vertex 1 lists 3, but vertex 3 "
+                         "does not list 1\n")},
+            // ids beyond the integer type: the verdict of kelvane and morsund, not a
+            // dropped id
+            {"id beyond 32 bits",
+             {"g.graph", "ds", "0", "1"},
+             {{WORKDIR_INSTANCE, "2 1\n2\n2147483648\n"}},
+             255,
+             "",
+             match_regex("\\./instances/ds/g\\.graph:3: neighbour id 2147483648 outside "
+                         "1\\.\\.2\n")},
+            {"id beyond 64 bits",
+             {"g.graph", "ds", "0", "1"},
+             {{WORKDIR_INSTANCE, "2 1\n2 99999999999999999999\n1\n"}},
+             255,
+             "",
+             match_regex("\\./instances/ds/g\\.graph:2: neighbour id 99999999999999999999 "
+                         "outside 1\\.\\.2\n")},
+        });
 }
 
 TEST(MollanBinary, AShortWriteOfTheResultLineLeavesNoPartOfIt) {

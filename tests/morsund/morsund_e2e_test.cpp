@@ -157,6 +157,11 @@ const ProgramUnderTest morsund = {
     [](const std::string &dir) { write_file(dir + "/" + METIS_START, "0\n0\n1\n1\n1\n1\n"); }, 13};
 
 TEST(MorsundBinary, FailuresGiveTheirMessageAndStatus) {
+    const auto count_line = [](const std::string &given) {
+        return "morsund: " + given +
+               " arguments given, 10 expected (or 1, a graph file: morsund GRAPH --metis=PART "
+               "[options]); run 'morsund --help'\n";
+    };
     const std::string usage =
         "\n### Input the following parameters ###\n"
         "<instanceName> <metisName> <dataSet> <runTime> <nbRepeat> <alfa> <D> <T> <L0> <P0>\n";
@@ -170,13 +175,13 @@ TEST(MorsundBinary, FailuresGiveTheirMessageAndStatus) {
              {},
              255,
              usage,
-             ""},
+             count_line("9")},
             {"eleven arguments",
              {"g.graph", "g.part", "ds", "0", "1", "10", "100", "5", "0.2", "0.8", "x"},
              {},
              255,
              usage,
-             ""},
+             count_line("11")},
             {"nbRepeat 0",
              {"g.graph", "g.part", "ds", "0", "0", "10", "100", "5", "0.2", "0.8"},
              {},
@@ -280,7 +285,9 @@ TEST(MorsundBinary, AStrengthBeyondTheMemoryBudgetIsRejectedBeforeTheFirstRun) {
                    {{METIS_START, "0\n0\n0\n1\n1\n1\n"}},
                    255,
                    "",
-                   match_regex("Invalid L0: 1e\\+08 gives a perturbation strength of 600000000 "
+                   match_regex("Warning: L0 = 1e8 is outside its range \\(0 to 1\\); the "
+                               "experiment runs with it\n"
+                               "Invalid L0: 1e\\+08 gives a perturbation strength of 600000000 "
                                "vertices on 6 vertices; its samples need 7200000000 bytes, "
                                "more than the [0-9]+ bytes of memory left\n"),
                    1048576}});

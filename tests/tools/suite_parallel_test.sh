@@ -161,7 +161,20 @@ L0=abc|bad.suite:1: L0=abc: not a number
 colour=blue|bad.suite:1: unknown setting 'colour'
 mollan graphs/ring4x6.graph runTime=1 nbRepeat=1 partition=x.part|bad.suite:1: mollan has no parameter 'partition'
 mollan|bad.suite:1: mollan needs an instance path
+runTime=1 nbRepeat=1 alfa=10 D=100 T=10 L0=0.05 P0=0.8\nkelvane graphs/ring4x6.graph P0=7|bad.suite:2: P0=7: out of range (0 to 1)
+alfa=0|bad.suite:1: alfa=0: out of range (at least 1)
+runTime=-1|bad.suite:1: runTime=-1: out of range (at least 0)
+allowOutOfRange=1 L0=2\nallowOutOfRange=0 L0=1.5|bad.suite:2: L0=1.5: out of range (0 to 1)
+allowOutOfRange=yes|bad.suite:1: allowOutOfRange=yes: must be 0 or 1
 CASES
+
+echo "== allowOutOfRange=1 passes an out-of-range value to the program, which warns and runs"
+printf 'runTime=0 nbRepeat=1 alfa=10 D=100 T=10 L0=0.05 P0=0.8\nkelvane graphs/ring3x5.graph P0=7 allowOutOfRange=1\nallowOutOfRange=1 alfa=0\nkelvane graphs/ring3x5.graph\n' > allowed.suite
+"$suite" run --bin="$build" allowed.suite > /dev/null || fail "allowOutOfRange=1 was refused"
+grep -q "^Warning: P0 = 7 is outside its range" allowed.runs/000-kelvane-ring3x5.graph/stderr.txt ||
+    fail "no warning of P0=7: $(cat allowed.runs/000-kelvane-ring3x5.graph/stderr.txt)"
+grep -q "^Warning: alfa = 0 is outside its range" allowed.runs/001-kelvane-ring3x5.graph/stderr.txt ||
+    fail "no warning of alfa=0: $(cat allowed.runs/001-kelvane-ring3x5.graph/stderr.txt)"
 
 echo "== a failing gpmetis stops the suite before anything runs, and leaves no directory"
 mkdir fakebin

@@ -567,6 +567,10 @@ TEST_F(Tools, EvaluatorRejectsWhatTheProgramsReject) {
         {"graph with a self loop", "3 2\n2\n1 2\n\n", "0\n1\n1\n",
          "g.graph:3: vertex 2 lists itself"},
         {"asymmetric graph", "3 1\n2\n\n\n", "0\n1\n1\n", "g.graph:"},
+        {"a MatrixMarket matrix as the graph",
+         "%%MatrixMarket matrix coordinate pattern symmetric\n3 3 2\n2 1\n3 2\n", "0\n1\n1\n",
+         "g.graph:2: format code 2: weighted graphs are not supported\ng.graph: hint: its first "
+         "line starts with %%MatrixMarket"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -585,13 +589,18 @@ TEST_F(Tools, EvaluatorRejectsWhatTheProgramsReject) {
         {{"--full", "g.graph", "g.part"}, "unknown option --full"},
         {{"absent.graph", "g.graph"}, "absent.graph: cannot open the graph file"},
         {{"g.graph", "absent.part"}, "absent.part: cannot open the partition file"},
+        // a directory is named as such, in the tool's own words
+        {{"g.graph", "sub/"}, "sub/: cannot open the partition file: Is a directory\n"},
+        {{"sub", "g.graph"}, "sub: cannot open the graph file: Is a directory\n"},
     };
+    std::filesystem::create_directories(dir + "/sub");
     for (const Call &c : calls) {
         SCOPED_TRACE(c.message);
         RunResult r = run_program(tool_path("conductance-eval"), c.args, dir);
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Error in"), std::string::npos) << r.err;
     }
 }
 
