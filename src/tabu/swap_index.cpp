@@ -316,37 +316,6 @@ template <typename Visit> void visit_touched_edges(Visit visit) {
     }
 }
 
-// The build walks the boundary of a large graph at scattered vertices, each read a cache miss:
-// the vertices some entries ahead are fetched in three stages (their own entries, then their
-// neighbour lists, then their neighbours' entries), so that the misses overlap.
-constexpr std::int64_t AHEAD = 16;
-
-inline void prefetch_ahead(const std::int64_t *order, std::int64_t t) {
-    if (t + 3 * AHEAD < sizeCut) {
-        const std::int64_t x = order[t + 3 * AHEAD];
-        __builtin_prefetch(&adjacTable[x]);
-        __builtin_prefetch(&adjacLength[x]);
-        __builtin_prefetch(&setFlag[x]);
-    }
-    if (t + 2 * AHEAD < sizeCut) {
-        const std::int64_t x = order[t + 2 * AHEAD];
-        __builtin_prefetch(adjacTable[x]);
-        __builtin_prefetch(&degvtoS[x]);
-        __builtin_prefetch(&degvtoVS[x]);
-    }
-    if (t + AHEAD < sizeCut) {
-        const std::int64_t x = order[t + AHEAD];
-        const std::int64_t *list = adjacTable[x];
-        for (std::int64_t j = 0; j < adjacLength[x]; j++) {
-            const std::int64_t y = list[j];
-            __builtin_prefetch(&setFlag[y]);
-            __builtin_prefetch(&degvtoS[y]);
-            __builtin_prefetch(&degvtoVS[y]);
-            __builtin_prefetch(&adjacLength[y]);
-        }
-    }
-}
-
 } // namespace
 
 void allocate_swap_index() {
@@ -406,7 +375,6 @@ bool build_swap_index() {
     }
     bool fits = true;
     for (std::int64_t t = 0; t < sizeCut && fits; t++) {
-        prefetch_ahead(order, t);
         const std::int64_t x = order[t];
         const std::int32_t side = setFlag[x];
         const std::int64_t *list = adjacTable[x];
