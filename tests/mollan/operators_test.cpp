@@ -18,7 +18,15 @@ using MollanOperatorsTest = MollanTest;
 // the operators read it once after each applied move, so this is the trace of the descent.
 std::vector<std::int64_t> objectiveAtReading;
 
+// The descents of these tests apply far fewer moves than this: a stationary clock read more
+// often means an operator that does not stop.
+constexpr size_t TRACED_READINGS_BOUND = 100000;
+
 int tracing_clock(clockid_t, timespec *ts) {
+    if (objectiveAtReading.size() >= TRACED_READINGS_BOUND) {
+        abort_endless_test("the standing clock was read " + std::to_string(TRACED_READINGS_BOUND) +
+                           " times: an operator that does not stop");
+    }
     objectiveAtReading.push_back(
         volumeS > 0 && volumeVS > 0 ? objective_value(cG, volumeS, volumeVS) : -1);
     ts->tv_sec = 1000;
