@@ -24,7 +24,8 @@ void add_sink_arc(FlowNetwork *network, std::int32_t v, std::int64_t capacity);
 void add_flow_edge(FlowNetwork *network, std::int32_t u, std::int32_t v, std::int64_t capacity);
 
 // Computes a minimum s-t cut and sets sourceSide[v] to 1 for each inner node on its source
-// side, 0 for the others. Deterministic: the same network gives the same cut.
+// side, 0 for the others. The source side is the smallest one: the nodes that the source
+// reaches in the residual network of a maximum flow, the same for every maximum flow.
 void find_minimum_cut(FlowNetwork *network, std::uint8_t *source_side);
 
 // The name of the flow library, for messages.

@@ -46,12 +46,14 @@ constexpr long long POLISH_BYTES_PER_GRAPH_VERTEX = 9;
 
 // Bytes of the flow network per vertex of the side a step works on, and per neighbour entry of
 // its vertices inside the side (an edge inside the side counts at both ends), at their largest.
-// Per vertex: LEMON's SmartDigraph node (8), its terminal arc with capacity and flow (32),
-// Preflow's excess (8) and elevator (32), the starting sweep's distance, queue entry and excess
-// (16), the first phase's queue and flags (5). Per entry: the arc (16), its capacity (8) and its
-// flow (8). A vertex of degree 4 inside the side: 101 + 4 x 32 = 229 bytes.
-constexpr long long POLISH_BYTES_PER_SIDE_VERTEX = 8 + 32 + 8 + 32 + 16 + 5;
-constexpr long long POLISH_BYTES_PER_SIDE_ENTRY = 16 + 8 + 8;
+// Per vertex: the terminal capacities and the sink arc's flow (24), the row start (4), the warm
+// start's excess, distance and queue entry (16); LEMON's SmartDigraph node (8), its terminal arc
+// with capacity and flow (32), Preflow's excess (8) and elevator (32), the first phase's queue
+// and flags (5). Per entry: the edge as added (8 of its 16), the row arc's head, reverse,
+// capacity and flow (24), LEMON's arc (16), its capacity (8) and its flow (8). A vertex of
+// degree 4 inside the side: 129 + 4 x 64 = 385 bytes.
+constexpr long long POLISH_BYTES_PER_SIDE_VERTEX = 24 + 4 + 16 + 8 + 32 + 8 + 32 + 5;
+constexpr long long POLISH_BYTES_PER_SIDE_ENTRY = 8 + 24 + 16 + 8 + 8;
 
 // The largest number of bytes a polish of the loaded graph can take: the bookkeeping and a
 // network for a side of n - 1 vertices holding every edge.

@@ -295,7 +295,7 @@ TEST(PolishOption, APolishBeyondTheMemoryBudgetIsRejectedBeforeTheFirstRun) {
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #endif
     // 6 x 10^6 vertices (one edge): the graph and the program's state fit in the address-space
-    // limit (116 bytes per vertex in kelvane and morsund, 663 in mollan), the polish's 110 more
+    // limit (116 bytes per vertex in kelvane and morsund, 663 in mollan), the polish's 138 more
     // per vertex do not
     const std::string huge = "6000000 1\n2\n1\n";
     std::string start = "0\n1\n";
@@ -327,7 +327,7 @@ TEST(PolishOption, APolishBeyondTheMemoryBudgetIsRejectedBeforeTheFirstRun) {
         r = run_limited(dir);
         EXPECT_EQ(r.status, 255);
         EXPECT_TRUE(std::regex_match(r.err, std::regex("polish: the flow network of 6000000 "
-                                                       "vertices and 1 edges needs 660000064 "
+                                                       "vertices and 1 edges needs 828000128 "
                                                        "bytes, more than the [0-9]+ bytes of "
                                                        "memory left\n")))
             << r.err;

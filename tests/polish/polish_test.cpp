@@ -13,6 +13,7 @@
 #include "common/defs.h"
 #include "common/graph.h"
 
+#include "polish/flow_network.h"
 #include "polish/polish.h"
 #include "support/graph_factory.h"
 
@@ -273,6 +274,101 @@ TEST_F(Polish, ObserverSeesEachKeptStepAndTheSameInputGivesTheSamePolish) {
         }
     }
     EXPECT_GT(polished, 50) << "too few starts were improved to check the observer";
+}
+
+// The membership array the observer below copies after the first kept step.
+std::vector<std::int32_t> *polished = nullptr;
+std::vector<std::int32_t> firstStep;
+
+void copy_first_step(std::int64_t) {
+    if (firstStep.empty()) {
+        firstStep = *polished;
+    }
+}
+
+// A minimum cut is not unique in general; a step takes the smallest source side, the vertices
+// that the source reaches in the residual network of a maximum flow. The first step on a side
+// A must give the intersection of all subsets T of A that minimise cut(T) vol(A) - cut(A) vol(T),
+// here by brute force, so that another flow library cannot change the steps unnoticed.
+TEST_F(Polish, StepTakesTheSmallestOfTiedMinimumCuts) {
+    std::mt19937 random(17);
+    int ties = 0;
+    for (const SmallGraph &g : small_graphs()) {
+        SCOPED_TRACE(g.name);
+        load_edges(g.n, g.edges);
+        for (const std::vector<std::int32_t> &start : start_partitions(random, 4)) {
+            const PartitionCounts c = count_partition(start.data());
+            for (std::int32_t side = 0; side < 2; side++) {
+                SCOPED_TRACE(side);
+                const std::uint32_t a = side_mask(start, side);
+                std::int64_t least = 0; // T empty
+                std::uint32_t largest = 0;
+                std::uint32_t smallest = 0;
+                for (std::uint32_t t = a; t != 0; t = (t - 1) & a) {
+                    const auto [cut, volume] = cut_and_volume(t);
+                    const std::int64_t value = cut * c.volume[side] - c.cut * volume;
+                    if (value < least) {
+                        least = value;
+                        largest = t;
+                        smallest = t;
+                    } else if (value == least) {
+                        largest |= t;
+                        smallest &= t;
+                    }
+                }
+                std::vector<std::int32_t> expected = start;
+                for (size_t v = 0; v < start.size(); v++) {
+                    if ((a >> v & 1) != 0 && (smallest >> v & 1) == 0) {
+                        expected[v] = 1 - side;
+                    }
+                }
+                const bool improves =
+                    least < 0 && largest != a && objective_of(expected) < objective_of(start);
+                std::vector<std::int32_t> membership = start;
+                polished = &membership;
+                firstStep.clear();
+                polish_side(membership.data(), side, copy_first_step);
+                if (improves) {
+                    EXPECT_EQ(firstStep, expected);
+                    ties += smallest != largest ? 1 : 0;
+                } else {
+                    EXPECT_TRUE(firstStep.empty());
+                }
+            }
+        }
+    }
+    EXPECT_GT(ties, 5) << "too few kept steps with tied minimum cuts to tell them apart";
+}
+
+// The flow layer alone: a path source - 0 - 1 - 2 - sink of equal capacities has four minimum
+// cuts; the source side is the smallest one, no inner node.
+TEST(FlowNetwork, MinimumCutIsTheSmallestSourceSide) {
+    FlowNetwork *network = allocate_flow_network(3, 2);
+    start_flow_network(network, 3);
+    add_source_arc(network, 0, 2);
+    add_flow_edge(network, 0, 1, 2);
+    add_flow_edge(network, 1, 2, 2);
+    add_sink_arc(network, 2, 2);
+    std::uint8_t side[3] = {9, 9, 9};
+    find_minimum_cut(network, side);
+    EXPECT_EQ(std::vector<int>(side, side + 3), (std::vector<int>{0, 0, 0}));
+    // the first edge is the only minimum cut: node 0 keeps supply the sink cannot take
+    start_flow_network(network, 3);
+    add_source_arc(network, 0, 5);
+    add_flow_edge(network, 0, 1, 1);
+    add_flow_edge(network, 1, 2, 5);
+    add_sink_arc(network, 2, 5);
+    find_minimum_cut(network, side);
+    EXPECT_EQ(std::vector<int>(side, side + 3), (std::vector<int>{1, 0, 0}));
+    // tied cuts after the first edge and after the second: still the smaller one
+    start_flow_network(network, 3);
+    add_source_arc(network, 0, 5);
+    add_flow_edge(network, 0, 1, 1);
+    add_flow_edge(network, 1, 2, 1);
+    add_sink_arc(network, 2, 5);
+    find_minimum_cut(network, side);
+    EXPECT_EQ(std::vector<int>(side, side + 3), (std::vector<int>{1, 0, 0}));
+    free_flow_network(network);
 }
 
 TEST_F(Polish, SideOfVolumeZeroIsLeftAlone) {
