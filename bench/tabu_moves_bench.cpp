@@ -5,6 +5,8 @@
 // - BM_PhaseStartClose: a tabu phase that makes no move, its start and its close alone;
 // - BM_SwapPass: passes per second of a SWAP exploration (each pass looks at every cut edge);
 //   BM_ColumnSplitSwapPass the same from grids split by columns, whose cut grows with the rows;
+//   BM_SwapIndexCrossover the plain pass (last argument 0) against the cut-edge index (1) on column
+//   splits of grids 100 wide, the measurement of the threshold SWAP_INDEX_FROM;
 // - BM_TabuMovesOn: tabu moves per second on the benchmark instances (when present) and on
 //   generated meshes and power-law graphs, S a breadth-first half of the volume;
 // - BM_ColumnSplitMoves: the cost of one tabu move on grids split by columns (S holding the left
@@ -32,6 +34,7 @@
 #include "tabu/candidate_index.h"
 #include "tabu/memory.h"
 #include "tabu/state.h"
+#include "tabu/swap_index.h"
 #include "tabu/tabu.h"
 
 #include "kelvane/memory.h"
@@ -253,7 +256,20 @@ void BM_ColumnSplitSwapPass(benchmark::State &state) {
     swap_passes(state, column_split(state.range(0)));
 }
 
+// The SWAP exploration's two paths on column splits of grids 100 wide with range(0) rows (a cut
+// of range(0) edges): the plain pass (range(1) 0) and the cut-edge index (1), the threshold's
+// measurement.
+void BM_SwapIndexCrossover(benchmark::State &state) {
+    load_grid_shape(100, state.range(0));
+    swapIndexFrom = state.range(1) == 1 ? 0 : INT64_MAX;
+    swap_passes(state, column_split(100));
+    swapIndexFrom = SWAP_INDEX_FROM;
+}
+
 BENCHMARK(BM_SwapPass)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SwapIndexCrossover)
+    ->ArgsProduct({{25, 50, 100, 200, 400, 1000, 4000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ColumnSplitSwapPass)->Args({100, 100})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ColumnSplitSwapPass)
     ->Name("BM_Large_ColumnSplitSwapPass")

@@ -8,6 +8,7 @@
 #include "tabu/candidate_index.h"
 #include "tabu/move_journal.h"
 #include "tabu/state.h"
+#include "tabu/swap_index.h"
 #include "tabu/tabu.h"
 
 void read_graph(const char *filename) {
@@ -37,9 +38,11 @@ void allocate_search_memory() {
     allocate_partition_state();
     allocate_move_journal();
     allocate_candidate_index();
+    allocate_swap_index();
 }
 
 void free_search_memory() {
+    free_swap_index();
     free_candidate_index();
     free_move_journal();
     free_partition_state();

@@ -4,13 +4,15 @@
 #pragma once
 
 #include "tabu/candidate_index.h"
+#include "tabu/swap_index.h"
 
 // Bytes per vertex of what allocate_search_memory allocates: setFlag and globalsetFlag (32-bit);
 // degvtoS, degvtoVS, setVS, setCut, posCut, the ages and the tenures (64-bit); the entries
 // changed since the last copy of the run's best and the move journal (64-bit, half the vertices
-// each); the tabu phase's candidate index (candidate_index.h).
+// each); the tabu phase's candidate index (candidate_index.h) and the SWAP exploration's cut-edge
+// index (swap_index.h).
 constexpr long long STATE_BYTES_PER_VERTEX =
-    2 * 4 + 7 * 8 + 2 * 8 / 2 + CANDIDATE_INDEX_BYTES_PER_VERTEX;
+    2 * 4 + 7 * 8 + 2 * 8 / 2 + CANDIDATE_INDEX_BYTES_PER_VERTEX + SWAP_INDEX_BYTES_PER_VERTEX;
 
 // Bytes per vertex of the start partition read beside the graph (morsund's METIS partition).
 constexpr long long START_PARTITION_BYTES_PER_VERTEX = 4;

@@ -216,13 +216,13 @@ TEST(KelvaneBinary, ClaimsBeyondTheMemoryBudgetAreRejectedBeforeTheFirstRun) {
                          "vertices on 6 vertices; its samples need 7200000000 bytes, more than the "
                          "[0-9]+ bytes of memory left\n"),
              limit_kb},
-            {"a tiny file claiming 2 x 10^7 vertices of 132 bytes each",
+            {"a tiny file claiming 2 x 10^7 vertices of 136 bytes each",
              ok,
              {{WORKDIR_INSTANCE, "20000000 1\n2\n1\n"}},
              255,
              "",
              match_regex("\\./instances/ds/g\\.graph:1: vertex count 20000000 is too large to "
-                         "allocate \\(132 bytes per vertex, [0-9]+ bytes of memory "
+                         "allocate \\(136 bytes per vertex, [0-9]+ bytes of memory "
                          "available\\)\n"),
              limit_kb},
         });
