@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "common/bipartition.h"
@@ -111,6 +112,51 @@ TEST(ClassIndexTest, AnswersAsThePlainScanAfterEveryMove) {
         }
         free_class_index();
     }
+}
+
+// A tie between a tree class and a bitmap class whose size is one of the drawn indices: the
+// selection may only ask a class for a rank below its size (a bitmap has nothing to answer past
+// its last member). Hub 0 (in S) and hub 1 (in VS), joined, each with 101 leaves on its own side
+// (not kept); hub 1 has 100 leaves in S (one class, a bitmap) and hub 0 has 10 leaves in VS (one
+// class, a tree), interleaved in vertex order. The volumes are equal, so moving any of the 110
+// leaves gives the same improving value; no hub move improves.
+TEST(ClassIndexTest, SelectsAcrossTiedTreeAndBitmapClasses) {
+    constexpr std::int64_t CROSS_LEAVES = 110;
+    constexpr std::int64_t OWN_LEAVES = 101;
+    std::vector<std::pair<std::int64_t, std::int64_t>> edges = {{0, 1}};
+    std::vector<std::int32_t> set = {0, 1};
+    for (std::int64_t i = 0; i < CROSS_LEAVES; i++) {
+        const bool of_hub_0 = i % 11 == 5; // 10 of them
+        edges.push_back({of_hub_0 ? 0 : 1, 2 + i});
+        set.push_back(of_hub_0 ? 1 : 0);
+    }
+    for (std::int32_t side = 0; side < 2; side++) {
+        for (std::int64_t i = 0; i < OWN_LEAVES; i++) {
+            edges.push_back({side, (std::int64_t)set.size()});
+            set.push_back(side);
+        }
+    }
+    const Adjacency graph = build_from_edges((std::int64_t)set.size(), edges);
+    use_graph(graph);
+    allocate_class_index();
+    use_bipartition(set);
+    build_class_index(set.data());
+    ASSERT_TRUE(is_class_index_consistent(set.data()));
+    ASSERT_EQ(count_bitmap_classes(), 1);
+
+    auto list = std::make_unique<TieList<std::int64_t>>();
+    plain_add_scan(set.data(), *list);
+    const std::int64_t sol = objective_value(cG, volumeS, volumeVS);
+    ASSERT_LT(list->best, sol);
+    ASSERT_EQ(list->count, CROSS_LEAVES);
+    const AddPass pass = evaluate_add_pass(sol);
+    ASSERT_EQ(count_tied_classes(), 2);
+    ASSERT_EQ(pass.best, list->best);
+    ASSERT_EQ(pass.count, list->count);
+    for (std::int32_t i = 0; i < pass.count; i++) {
+        ASSERT_EQ(select_tied_vertex(i), list->entries[i]) << "index " << i;
+    }
+    free_class_index();
 }
 
 } // namespace
