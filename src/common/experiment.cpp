@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <sys/stat.h>
@@ -168,6 +169,40 @@ void hint_graph_path(const char *instance_name, const std::string &instance_path
     }
 }
 
+// The instance name as a message shows it: a control byte as \xNN, so that the line stays one.
+std::string visible_name(const char *name) {
+    std::string shown;
+    for (const char *c = name; *c != '\0'; c++) {
+        const unsigned char byte = (unsigned char)*c;
+        if (byte < 0x20 || byte == 0x7f) {
+            char escape[8];
+            snprintf(escape, sizeof escape, "\\x%02x", byte);
+            shown += escape;
+        } else {
+            shown += *c;
+        }
+    }
+    return shown;
+}
+
+// Ends the process with one line and status 255 when the instance name, which the result line
+// and the statistics file print unquoted, holds a control character (a newline would split or
+// forge a line) or the field separator ", " (it would shift the fields). label names the
+// argument it came from.
+void check_instance_name(const char *name, const char *label) {
+    for (const char *c = name; *c != '\0'; c++) {
+        const unsigned char byte = (unsigned char)*c;
+        if (byte < 0x20 || byte == 0x7f) {
+            fatal_argument("Invalid %s: '%s' contains a control character (0x%02x)", label,
+                           visible_name(name).c_str(), byte);
+        }
+    }
+    if (strstr(name, ", ") != nullptr) {
+        fatal_argument("Invalid %s: '%s' contains the field separator \", \" of the result lines",
+                       label, name);
+    }
+}
+
 } // namespace
 
 std::string instance_base_name(const char *path) {
@@ -184,6 +219,7 @@ int run_experiment(const ExperimentSetup &e) {
     const std::string base_name = path_form ? instance_base_name(e.graphPath) : std::string();
     const char *instance_name = path_form ? base_name.c_str() : e.instanceName;
     const char *data_set = e.dataSet;
+    check_instance_name(instance_name, path_form ? "graph file name" : "instanceName");
     const std::int64_t *metis_sol = e.metisSol;
     if (polishOption && (e.polish == nullptr || e.polish->missingPackage != nullptr)) {
         fatal_argument("Invalid --polish: this build has no flow polish; it needs %s (install it "

@@ -538,7 +538,46 @@ TEST(CommandLine, BadCommandLinesGiveTheirMessageAndStatus) {
          "",
          "Invalid --metis: an option of the form morsund GRAPH --metis=PART [options]" +
              positional_only},
+        // an instance name that would split or forge a result line, in either form
+        {"kelvane",
+         {"g\ngraph", "ds", "0", "1", "10", "50", "5", "0.1", "0.8"},
+         255,
+         "",
+         "Invalid instanceName: 'g\\x0agraph' contains a control character (0x0a)\n"},
+        {"morsund",
+         {"g\x7f", "g.part", "ds", "0", "1", "10", "50", "5", "0.1", "0.8"},
+         255,
+         "",
+         "Invalid instanceName: 'g\\x7f' contains a control character (0x7f)\n"},
+        {"mollan",
+         {"g, 0.5", "ds", "0", "1"},
+         255,
+         "",
+         "Invalid instanceName: 'g, 0.5' contains the field separator \", \" of the result "
+         "lines\n"},
+        {"kelvane",
+         {"./instances/ds/a, b.graph"},
+         255,
+         "",
+         "Invalid graph file name: 'a, b.graph' contains the field separator \", \" of the result "
+         "lines\n"},
+        {"mollan",
+         {"./instances/ds/a\tb"},
+         255,
+         "",
+         "Invalid graph file name: 'a\\x09b' contains a control character (0x09)\n"},
     });
+}
+
+TEST(CommandLine, ADataSetWithTheFieldSeparatorIsAPathAndAccepted) {
+    const std::string dir = workdir();
+    fs::create_directories(dir + "/instances/d, s");
+    fs::create_directories(dir + "/statistics/d, s");
+    fs::copy_file(dir + "/instances/ds/g.graph", dir + "/instances/d, s/g.graph");
+    RunResult r =
+        run_program(program_path("mollan"), {"g.graph", "d, s", "0", "1", "--seed=1"}, dir);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(fs::exists(dir + "/statistics/d, s/g.graph.statistic"));
 }
 
 TEST(CommandLine, AnInstancePathInThePositionalFormGetsAHint) {
