@@ -44,6 +44,37 @@ std::string start_object(const RecordedStart &start) {
            ",\"conductance\":" + json_string(conductance_text(start.value)) + "}";
 }
 
+// The length of the well-formed UTF-8 sequence of two to four bytes at text[i] (no overlong
+// form, no surrogate, nothing above U+10FFFF), or 0 when the bytes there form none.
+size_t utf8_sequence_length(const std::string &text, size_t i) {
+    const unsigned char lead = (unsigned char)text[i];
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xbf; // the range of the second byte
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        low = lead == 0xe0 ? 0xa0 : 0x80;
+        high = lead == 0xed ? 0x9f : 0xbf;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        low = lead == 0xf0 ? 0x90 : 0x80;
+        high = lead == 0xf4 ? 0x8f : 0xbf;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) {
+        return 0;
+    }
+    for (size_t k = 1; k < length; k++) {
+        const unsigned char next = (unsigned char)text[i + k];
+        if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xbf)) {
+            return 0;
+        }
+    }
+    return length;
+}
+
 } // namespace
 
 std::string json_number(long long value) {
@@ -58,16 +89,30 @@ std::string json_number(double value) {
 
 std::string json_string(const std::string &text) {
     std::string quoted = "\"";
-    for (unsigned char c : text) {
+    const size_t size = text.size();
+    for (size_t i = 0; i < size;) {
+        const unsigned char c = (unsigned char)text[i];
         if (c == '"' || c == '\\') {
             quoted += '\\';
             quoted += (char)c;
-        } else if (c < 0x20) {
+            i++;
+        } else if (c < 0x80) {
+            if (c < 0x20) {
+                char escape[8];
+                snprintf(escape, sizeof escape, "\\u%04x", c);
+                quoted += escape;
+            } else {
+                quoted += (char)c;
+            }
+            i++;
+        } else if (const size_t length = utf8_sequence_length(text, i); length > 0) {
+            quoted.append(text, i, length);
+            i += length;
+        } else {
             char escape[8];
             snprintf(escape, sizeof escape, "\\u%04x", c);
             quoted += escape;
-        } else {
-            quoted += (char)c;
+            i++;
         }
     }
     return quoted + "\"";

@@ -17,7 +17,7 @@ void allocate_memory() {}
 
 namespace {
 
-TEST(Record, JsonStringsEscapeQuotesBackslashesAndControlCharacters) {
+TEST(Record, JsonStringsEscapeQuotesBackslashesControlCharactersAndInvalidUtf8) {
     struct Case {
         std::string text;
         const char *json;
@@ -31,6 +31,19 @@ TEST(Record, JsonStringsEscapeQuotesBackslashesAndControlCharacters) {
         {"line\nbreak", "\"line\\u000abreak\""},
         {std::string("\x01\x1f\x20\x7f", 4), "\"\\u0001\\u001f \x7f\""},
         {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
+        // valid sequences of three and four bytes stay, the highest included
+        {"\xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf",
+         "\"\xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf\""},
+        // invalid UTF-8: each byte of no well-formed sequence as \u00XX
+        {"caf\xe9", "\"caf\\u00e9\""},                            // Latin-1
+        {"\xc3", "\"\\u00c3\""},                                  // cut short at the end
+        {"\xc3(", "\"\\u00c3(\""},                                // cut short by an ASCII byte
+        {"\x80\xbf", "\"\\u0080\\u00bf\""},                       // lone continuation bytes
+        {"\xc0\xaf", "\"\\u00c0\\u00af\""},                       // overlong '/'
+        {"\xe0\x80\xaf", "\"\\u00e0\\u0080\\u00af\""},            // overlong of three
+        {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},            // a surrogate
+        {"\xf4\x90\x80\x80", "\"\\u00f4\\u0090\\u0080\\u0080\""}, // above U+10FFFF
+        {"\xff\xc3\xa9", "\"\\u00ff\xc3\xa9\""},                  // a valid one after
     };
     for (const Case &c : cases) {
         EXPECT_EQ(json_string(c.text), c.json) << c.json;
