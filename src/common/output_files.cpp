@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -211,6 +212,20 @@ bool directory_writable(const char *path) {
            access(directory.c_str(), W_OK | X_OK) == 0;
 }
 
+// The name of the temporary file beside a target named base: ".<base>.<pid>.tmp" where that fits
+// the file-name limit, else ".<base shortened>.<pid>.<k>.tmp", k counting such names in this
+// process, so that two long targets that share their first bytes get two temporary files.
+std::string temporary_name(const std::string &base) {
+    const std::string pid = std::to_string(getpid());
+    std::string name = "." + base + "." + pid + ".tmp";
+    if (name.size() <= NAME_MAX) {
+        return name;
+    }
+    static unsigned long long shortened = 0;
+    const std::string tail = "." + pid + "." + std::to_string(shortened++) + ".tmp";
+    return "." + base.substr(0, NAME_MAX - 1 - tail.size()) + tail;
+}
+
 } // namespace
 
 void prepare_outputs() {
@@ -276,8 +291,7 @@ void open_output(OutputFile &out, const std::string &target) {
     if (base.empty()) {
         fatal_output_open(target.c_str());
     }
-    out.temporary =
-        directory_of(out.resolved) + "/." + base + "." + std::to_string(getpid()) + ".tmp";
+    out.temporary = directory_of(out.resolved) + "/" + temporary_name(base);
     out.slot = register_temporary(out.temporary);
     if (out.slot < 0) {
         fatal_output_open(target.c_str());

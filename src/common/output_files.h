@@ -1,11 +1,12 @@
 // The programs' output files, written so that none is ever left half-written.
 //
 // A rewritten file (the statistics file, a partition file) is written to a temporary file
-// ".<name>.<pid>.tmp" beside its target and renamed over the target only when it is complete,
-// so the old file survives a rejected input, a crash, a signal, a file size limit or a full disk,
-// and concurrent writers leave one complete file. A target that exists and is not a regular file
-// (a device, a FIFO) is written in place; a symbolic link is followed, so the link stays and the
-// file it names is replaced.
+// ".<name>.<pid>.tmp" beside its target (where that name would pass the file-name limit, the name
+// shortened and a count of this process's such names added: ".<name cut>.<pid>.<k>.tmp") and
+// renamed over the target only when it is complete, so the old file survives a rejected input, a
+// crash, a signal, a file size limit or a full disk, and concurrent writers leave one complete
+// file. A target that exists and is not a regular file (a device, a FIFO) is written in place; a
+// symbolic link is followed, so the link stays and the file it names is replaced.
 //
 // An appended file (the result file, the record, the trace) receives its text as one write on
 // a descriptor opened with O_APPEND, under an exclusive flock; a failed or short write is cut

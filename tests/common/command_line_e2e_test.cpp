@@ -569,6 +569,27 @@ TEST(CommandLine, BadCommandLinesGiveTheirMessageAndStatus) {
     });
 }
 
+// An instance name whose outputs' names just fit the file-name limit: their temporary files must
+// fit it too.
+TEST(CommandLine, AnInstanceNameAtTheFileNameLimitIsWritten) {
+    const std::string name = std::string(255 - 10, 'g'); // + ".statistic": 255 bytes
+    for (const char *program : programs) {
+        SCOPED_TRACE(program);
+        const std::string dir = workdir();
+        fs::copy_file(dir + "/instances/ds/g.graph", dir + "/instances/ds/" + name);
+        std::vector<std::string> args =
+            positional(program, {"0", "1", "10", "50", "5", "0.1", "0.8"});
+        args[0] = name;
+        args.push_back("--seed=1");
+        RunResult r = run_program(program_path(program), args, dir);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(read_file(dir + "/statistics/ds/" + name + ".statistic").find(name + ", "),
+                  std::string::npos);
+        EXPECT_TRUE(fs::exists(dir + "/partitions/ds/" + name + ".part"));
+        EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
+    }
+}
+
 TEST(CommandLine, ADataSetWithTheFieldSeparatorIsAPathAndAccepted) {
     const std::string dir = workdir();
     fs::create_directories(dir + "/instances/d, s");

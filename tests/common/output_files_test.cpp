@@ -67,6 +67,26 @@ TEST(RewrittenOutput, TheTargetChangesOnlyAtTheCommit) {
     EXPECT_TRUE(leftover_temporaries(dir).empty());
 }
 
+// Names at the file-name limit: the temporary file's name is cut to fit, and two targets that
+// share their first bytes get two temporary files.
+TEST(RewrittenOutput, EveryNameThatFitsTheLimitCanBeWritten) {
+    const std::string dir = make_temp_dir();
+    const std::string stem(250, 'n');
+    const std::vector<std::string> names = {stem + "a", stem + "b", std::string(255, 'x'),
+                                            std::string(255 - 6 - 8, 'y')};
+    std::vector<OutputFile> outs(names.size());
+    for (size_t k = 0; k < names.size(); k++) {
+        open_output(outs[k], dir + "/" + names[k]);
+        ASSERT_NE(outs[k].file, nullptr);
+        fprintf(outs[k].file, "%zu\n", k);
+    }
+    for (size_t k = 0; k < names.size(); k++) {
+        commit_output(outs[k]);
+        EXPECT_EQ(read_file(dir + "/" + names[k]), std::to_string(k) + "\n");
+    }
+    EXPECT_TRUE(leftover_temporaries(dir).empty());
+}
+
 // The link stays a link; the file it names is replaced, its temporary beside that file.
 TEST(RewrittenOutput, SymbolicLinksAreFollowedToTheFileTheyName) {
     const std::string dir = make_temp_dir();
