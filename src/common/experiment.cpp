@@ -203,6 +203,31 @@ void check_instance_name(const char *name, const char *label) {
     }
 }
 
+// An output of the experiment: its path (null when it is not written) and whether it is
+// rewritten (renamed over its target) rather than appended to.
+struct NamedOutput {
+    const char *path;
+    bool rewritten;
+};
+
+// Ends the process with one line naming both and status 255 when two outputs, one of them
+// rewritten, name one file: the rename of one would drop what the other wrote. Appended outputs
+// may share a file (each line is appended whole), and so may targets written in place (a
+// device, a FIFO), which no rename replaces; a directory is refused when it is opened.
+void check_distinct_outputs(const std::vector<NamedOutput> &outputs) {
+    for (size_t a = 0; a < outputs.size(); a++) {
+        for (size_t b = a + 1; b < outputs.size(); b++) {
+            const NamedOutput &x = outputs[a], &y = outputs[b];
+            if (x.path == nullptr || y.path == nullptr || (!x.rewritten && !y.rewritten) ||
+                is_other_than_regular(x.path) || !names_same_file(x.path, y.path)) {
+                continue;
+            }
+            fatal_argument("Invalid outputs: %s and %s are one file; each output needs its own",
+                           x.path, y.path);
+        }
+    }
+}
+
 } // namespace
 
 std::string instance_base_name(const char *path) {
@@ -236,6 +261,18 @@ int run_experiment(const ExperimentSetup &e) {
     if (!path_form) {
         hint_graph_path(instance_name, instancePath);
     }
+    // the graph-path form has no ./partitions/ rule
+    const std::string partitionDir = path_form ? "" : std::string("./partitions/") + data_set;
+    const std::string keptPath = partitionDir + "/" + instance_name + ".part";
+    const bool keep_partition = !path_form && is_directory(partitionDir);
+    // the result line goes to ./finalResult.xlsx, or in the graph-path form to --result alone
+    const char *finalResultPath = path_form ? resultPath : "./finalResult.xlsx";
+    check_distinct_outputs({{write_statistic ? statisticPath.c_str() : nullptr, true},
+                            {partitionPath, true},
+                            {keep_partition ? keptPath.c_str() : nullptr, true},
+                            {tracePath, false},
+                            {recordPath, false},
+                            {finalResultPath, false}});
     // Every output is opened or checked before the graph is read: an unusable one ends the
     // experiment at once, and each old file stays until its new content is complete.
     OutputFile statistic;
@@ -246,27 +283,12 @@ int run_experiment(const ExperimentSetup &e) {
     if (partitionPath != nullptr) {
         open_output(chosen_partition, partitionPath);
     }
-    // the graph-path form has no ./partitions/ rule
-    const std::string partitionDir = path_form ? "" : std::string("./partitions/") + data_set;
-    const std::string keptPath = partitionDir + "/" + instance_name + ".part";
-    bool keep_partition = !path_form && is_directory(partitionDir);
-    // A kept partition that names a file already written is written once: as the --partition
-    // file (the same bipartition), or not at all over the statistics file.
-    if (keep_partition && partitionPath != nullptr && names_same_file(chosen_partition, keptPath)) {
-        keep_partition = false;
-    } else if (keep_partition && names_same_file(statistic, keptPath)) {
-        fprintf(stderr, "%s not written: it names the statistics file %s\n", keptPath.c_str(),
-                statisticPath.c_str());
-        keep_partition = false;
-    }
     OutputFile kept_partition;
     if (keep_partition) {
         open_output(kept_partition, keptPath);
     }
     const int trace_fd = tracePath != nullptr ? open_append(tracePath) : -1;
     const int record_fd = recordPath != nullptr ? open_append(recordPath) : -1;
-    // the result line goes to ./finalResult.xlsx, or in the graph-path form to --result alone
-    const char *finalResultPath = path_form ? resultPath : "./finalResult.xlsx";
     const int result_fd = finalResultPath != nullptr ? check_append(finalResultPath) : -1;
     if (tracePath != nullptr) {
         keep_trace();

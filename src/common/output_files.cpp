@@ -309,16 +309,21 @@ void open_output(OutputFile &out, const std::string &target) {
     }
 }
 
-bool names_same_file(const OutputFile &out, const std::string &path) {
-    std::string resolved;
-    if (!resolve_links(path, resolved)) {
+bool names_same_file(const std::string &a, const std::string &b) {
+    std::string first, second;
+    if (!resolve_links(a, first) || !resolve_links(b, second)) {
+        return false; // a link that cannot be followed is refused when it is opened
+    }
+    struct stat x, y;
+    const bool first_exists = stat(first.c_str(), &x) == 0;
+    const bool second_exists = stat(second.c_str(), &y) == 0;
+    if (first_exists && second_exists) {
+        return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    }
+    if (first_exists != second_exists) {
         return false;
     }
-    struct stat a, b;
-    if (stat(resolved.c_str(), &a) == 0 && stat(out.resolved.c_str(), &b) == 0) {
-        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-    }
-    // absent: the same name in the same directory
+    // both absent: the same name in the same directory
     auto canonical = [](const std::string &file) {
         char *directory = realpath(directory_of(file).c_str(), nullptr);
         const std::string name =
@@ -327,7 +332,12 @@ bool names_same_file(const OutputFile &out, const std::string &path) {
         free(directory);
         return name;
     };
-    return canonical(resolved) == canonical(out.resolved);
+    return canonical(first) == canonical(second);
+}
+
+bool is_other_than_regular(const std::string &path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
 bool written_in_place(const OutputFile &out) {

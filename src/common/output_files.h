@@ -57,9 +57,13 @@ struct OutputFile {
 // ends the process with status 1; the target itself is not touched.
 void open_output(OutputFile &out, const std::string &target);
 
-// Whether path names the file that out writes: the same device and inode where both exist,
-// else the same file name in the same directory once the links are followed.
-bool names_same_file(const OutputFile &out, const std::string &path);
+// Whether paths a and b name one file: the same device and inode where both exist, else (both
+// absent) the same file name in the same directory once the links are followed.
+bool names_same_file(const std::string &a, const std::string &b);
+
+// Whether path (its links followed) names an existing file that is not a regular file: a device
+// or a FIFO, written in place with no temporary file, or a directory, which cannot be written.
+bool is_other_than_regular(const std::string &path);
 
 // Whether out's target is not a regular file and is written in place: its commit may wait on a
 // reader, so it comes before the termination signals are held.

@@ -590,6 +590,20 @@ TEST(CommandLine, AnInstanceNameAtTheFileNameLimitIsWritten) {
     }
 }
 
+// Outputs written in place share a device, as appended outputs share a file: /dev/null takes them
+// all.
+TEST(CommandLine, OutputsMayShareADeviceAndAppendedOnesAFile) {
+    const std::string dir = workdir();
+    RunResult r =
+        run_program(program_path("mollan"),
+                    graph_path("mollan", {"--time=0", "--seed=1", "--statistics=/dev/null",
+                                          "--partition=/dev/null", "--result=out.txt",
+                                          "--record=out.txt", "--trace=/dev/null"}),
+                    dir);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(split_lines(read_file(dir + "/out.txt")).size(), 2u);
+}
+
 TEST(CommandLine, ADataSetWithTheFieldSeparatorIsAPathAndAccepted) {
     const std::string dir = workdir();
     fs::create_directories(dir + "/instances/d, s");

@@ -1,9 +1,9 @@
 // The outputs of the three programs under faults at the edges: FIFOs among the outputs (without
 // a reader, with one that does not read, with one that reads), a file size limit, standard
-// streams that are closed, a closed pipe or a full device, every terminating signal, and a lock
-// that another experiment holds a while. Each case ends with the old outputs intact or the new
-// ones complete, no temporary file, a message naming the problem and a status that says what
-// happened.
+// streams that are closed, a closed pipe or a full device, every terminating signal, a lock
+// that another experiment holds a while, and two outputs that name one file. Each case ends with
+// the old outputs intact or the new ones complete, no temporary file, a message naming the problem
+// and a status that says what happened.
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -327,13 +327,31 @@ std::vector<FaultCase> fault_cases() {
                      .status = 1,
                      .out = "Open failed for output ./finalResult.xlsx\n",
                      .err = ""});
-    // two outputs that name one file: written once, with no temporary file of one lost to the
-    // other's
+    // two outputs that name one file, one of them rewritten: refused before anything is written,
+    // as the rename of one would drop what the other wrote
+    const std::string one_file = " are one file; each output needs its own\n";
     cases.push_back({.name = "the --partition file is the kept partition",
-                     .out = SUMMARY,
-                     .err = "",
-                     .changed = EVERYTHING,
+                     .status = 255,
+                     .out = "",
+                     .err = "Invalid outputs: partitions/ds/g.graph.part and "
+                            "./partitions/ds/g.graph.part" +
+                            one_file,
                      .options = {"--partition=partitions/ds/g.graph.part"}});
+    cases.push_back({.name = "the --partition file is the kept partition, both absent",
+                     .prepare = [](const std::string &dir) { fs::remove(dir + "/" + PARTITION); },
+                     .status = 255,
+                     .out = "",
+                     .err = "Invalid outputs: partitions/ds/\\.\\./ds/g.graph.part and "
+                            "./partitions/ds/g.graph.part" +
+                            one_file,
+                     .options = {"--partition=partitions/ds/../ds/g.graph.part"}});
+    cases.push_back({.name = "the --partition file is the statistics file",
+                     .status = 255,
+                     .out = "",
+                     .err = "Invalid outputs: ./statistics/ds/g.graph.statistic and "
+                            "statistics/ds/g.graph.statistic" +
+                            one_file,
+                     .options = {"--partition=statistics/ds/g.graph.statistic"}});
     cases.push_back({.name = "the kept partition a link to the statistics file",
                      .prepare =
                          [](const std::string &dir) {
@@ -341,10 +359,26 @@ std::vector<FaultCase> fault_cases() {
                              fs::create_symlink("../../statistics/ds/g.graph.statistic",
                                                 dir + "/" + PARTITION);
                          },
-                     .out = SUMMARY,
-                     .err = "./partitions/ds/g.graph.part not written: it names the statistics "
-                            "file ./statistics/ds/g.graph.statistic\n",
-                     .changed = STATISTICS | APPENDED});
+                     .status = 255,
+                     .out = "",
+                     .err = "Invalid outputs: ./statistics/ds/g.graph.statistic and "
+                            "./partitions/ds/g.graph.part" +
+                            one_file});
+    cases.push_back({.name = "the --partition file is the result file",
+                     .status = 255,
+                     .out = "",
+                     .err = "Invalid outputs: finalResult.xlsx and ./finalResult.xlsx" + one_file,
+                     .options = {"--partition=finalResult.xlsx"}});
+    cases.push_back(
+        {.name = "the kept partition a hard link of the record",
+         .prepare =
+             [](const std::string &dir) {
+                 fs::remove(dir + "/" + PARTITION);
+                 fs::create_hard_link(dir + "/" + RECORD, dir + "/" + PARTITION);
+             },
+         .status = 255,
+         .out = "",
+         .err = "Invalid outputs: ./partitions/ds/g.graph.part and record.jsonl" + one_file});
     // a lock that another experiment holds a while is waited for
     cases.push_back({.name = "the result file locked a while by another experiment",
                      .out = SUMMARY,
