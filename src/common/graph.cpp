@@ -1,6 +1,7 @@
 #include "common/graph.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "common/fatal.h"
 #include "common/graph_hint.h"
@@ -468,8 +470,10 @@ void read_text(const char *text, long long size, const GraphReadMode &mode) {
     read_vertex_lines(lines, end, line_no, mode);
 }
 
-long long read_cgroup_limit(const char *path) {
-    FILE *in = path == nullptr ? nullptr : fopen(path, "r");
+// The limit in a cgroup's memory file, or -1 for none: "max", the huge value cgroup v1 writes
+// when no limit is set, or nothing readable.
+long long read_cgroup_limit(const std::string &path) {
+    FILE *in = fopen(path.c_str(), "r");
     if (in == nullptr) {
         return -1;
     }
@@ -477,11 +481,121 @@ long long read_cgroup_limit(const char *path) {
     const bool read = fgets(text, sizeof text, in) != nullptr;
     fclose(in);
     char *tail = nullptr;
+    errno = 0;
     const long long limit = read ? strtoll(text, &tail, 10) : -1;
-    if (!read || tail == text || limit <= 0) {
-        return -1; // "max", or nothing readable: no limit
+    if (!read || tail == text || errno != 0 || limit <= 0 || limit >= (1LL << 62)) {
+        return -1;
     }
     return limit;
+}
+
+// The lines of a text file, or none when it cannot be read.
+std::vector<std::string> read_lines(const std::string &path) {
+    std::vector<std::string> lines;
+    FILE *in = fopen(path.c_str(), "r");
+    if (in == nullptr) {
+        return lines;
+    }
+    char *line = nullptr;
+    size_t capacity = 0;
+    ssize_t length;
+    while ((length = getline(&line, &capacity, in)) >= 0) {
+        lines.emplace_back(line, length > 0 && line[length - 1] == '\n' ? length - 1 : length);
+    }
+    free(line);
+    fclose(in);
+    return lines;
+}
+
+std::vector<std::string> split(const std::string &text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find(separator, start);
+        parts.push_back(text.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos) {
+            return parts;
+        }
+        start = end + 1;
+    }
+}
+
+// A mountinfo field with its octal escapes (\040 for a space and so on) decoded.
+std::string unescape_mount_field(const std::string &field) {
+    std::string text;
+    for (size_t k = 0; k < field.size(); k++) {
+        if (field[k] == '\\' && k + 3 < field.size() && field[k + 1] >= '0' &&
+            field[k + 1] <= '3' && field[k + 2] >= '0' && field[k + 2] <= '7' &&
+            field[k + 3] >= '0' && field[k + 3] <= '7') {
+            text +=
+                (char)((field[k + 1] - '0') * 64 + (field[k + 2] - '0') * 8 + field[k + 3] - '0');
+            k += 3;
+        } else {
+            text += field[k];
+        }
+    }
+    return text;
+}
+
+// The smallest limit in limit_file of the cgroup at cgroup_path (as /proc/self/cgroup gives it)
+// and of every cgroup above it, on the first mount of the hierarchy whose filesystem type is
+// fs_type (and, for cgroup v1, whose options name the controller); -1 when there is none.
+long long smallest_cgroup_limit(const std::string &root_prefix,
+                                const std::vector<std::string> &mountinfo,
+                                const std::string &cgroup_path,
+                                const char *fs_type,
+                                const char *controller,
+                                const char *limit_file) {
+    for (const std::string &line : mountinfo) {
+        // "id parent major:minor root mount-point options [optional...] - type source super"
+        const size_t dash = line.find(" - ");
+        if (dash == std::string::npos) {
+            continue;
+        }
+        const std::vector<std::string> before = split(line.substr(0, dash), ' ');
+        const std::vector<std::string> after = split(line.substr(dash + 3), ' ');
+        if (before.size() < 5 || after.size() < 3 || after[0] != fs_type) {
+            continue;
+        }
+        if (controller != nullptr) {
+            bool named = false;
+            for (const std::string &option : split(after[2], ',')) {
+                named |= option == controller;
+            }
+            if (!named) {
+                continue;
+            }
+        }
+        const std::string mount_root = unescape_mount_field(before[3]);
+        const std::string mount_point = root_prefix + unescape_mount_field(before[4]);
+        // the cgroup's path below the mount: its path less the mount's own root, when under it
+        std::string below;
+        if (mount_root == "/") {
+            below = cgroup_path;
+        } else if (cgroup_path.compare(0, mount_root.size(), mount_root) == 0 &&
+                   (cgroup_path.size() == mount_root.size() ||
+                    cgroup_path[mount_root.size()] == '/')) {
+            below = cgroup_path.substr(mount_root.size());
+        }
+        if (below.find("/..") != std::string::npos) {
+            below.clear();
+        }
+        while (!below.empty() && below.back() == '/') {
+            below.pop_back();
+        }
+        long long smallest = -1;
+        for (;;) {
+            const long long limit = read_cgroup_limit(mount_point + below + "/" + limit_file);
+            if (limit > 0 && (smallest < 0 || limit < smallest)) {
+                smallest = limit;
+            }
+            if (below.empty()) {
+                return smallest;
+            }
+            below.resize(below.rfind('/'));
+        }
+    }
+    return -1;
 }
 
 } // namespace
@@ -539,16 +653,34 @@ long long graph_memory_bytes() {
     return (long long)nbNodes * GRAPH_BYTES_PER_VERTEX + (long long)adjacencyEntries * 8;
 }
 
-long long memory_budget_from(long long physical,
-                             long long address_limit,
-                             const char *cgroup_v2_file,
-                             const char *cgroup_v1_file) {
+long long
+memory_budget_from(long long physical, long long address_limit, const std::string &root_prefix) {
     long long budget = physical > 0 ? physical : INT64_MAX;
     if (address_limit >= 0) {
         budget = std::min(budget, address_limit);
     }
-    for (const char *file : {cgroup_v2_file, cgroup_v1_file}) {
-        const long long limit = read_cgroup_limit(file);
+    const std::vector<std::string> mountinfo = read_lines(root_prefix + "/proc/self/mountinfo");
+    // "hierarchy-id:controllers:path"; cgroup v2 is the line "0::path"
+    for (const std::string &line : read_lines(root_prefix + "/proc/self/cgroup")) {
+        const size_t first = line.find(':');
+        const size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+        if (second == std::string::npos) {
+            continue;
+        }
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        const std::string path = line.substr(second + 1);
+        long long limit = -1;
+        if (line.compare(0, first, "0") == 0 && controllers.empty()) {
+            limit = smallest_cgroup_limit(root_prefix, mountinfo, path, "cgroup2", nullptr,
+                                          "memory.max");
+        } else {
+            for (const std::string &name : split(controllers, ',')) {
+                if (name == "memory") {
+                    limit = smallest_cgroup_limit(root_prefix, mountinfo, path, "cgroup", "memory",
+                                                  "memory.limit_in_bytes");
+                }
+            }
+        }
         if (limit > 0) {
             budget = std::min(budget, limit);
         }
@@ -565,6 +697,5 @@ long long memory_budget_bytes() {
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
         address_limit = (long long)std::min<rlim_t>(limit.rlim_cur, INT64_MAX);
     }
-    return memory_budget_from(physical, address_limit, "/sys/fs/cgroup/memory.max",
-                              "/sys/fs/cgroup/memory/memory.limit_in_bytes");
+    return memory_budget_from(physical, address_limit, "");
 }

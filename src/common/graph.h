@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 extern std::int64_t nbNodes;      // number of vertices n, from the header
 extern std::int64_t nbEdges;      // number of edges m, from the header (reports only)
@@ -49,15 +50,17 @@ constexpr long long GRAPH_BYTES_PER_VERTEX = 2 * 8;
 long long graph_memory_bytes();
 
 // The memory this process may use: the smallest of the physical memory, the address-space limit
-// (RLIMIT_AS) and the limit of its memory cgroup (/sys/fs/cgroup/memory.max, "max" meaning none;
-// under cgroup v1 /sys/fs/cgroup/memory/memory.limit_in_bytes), each when set.
+// (RLIMIT_AS) and the memory limits of its own cgroup and of every cgroup above it up to the
+// hierarchy's root (cgroup v2: memory.max, "max" meaning none; cgroup v1: memory.limit_in_bytes
+// of the memory controller), each when set. The process's cgroup comes from /proc/self/cgroup,
+// the hierarchy's mount from /proc/self/mountinfo.
 long long memory_budget_bytes();
 
 // memory_budget_bytes from the given sources: physical memory and the address-space limit in
-// bytes (negative: none), and the two cgroup files (absent or unreadable: no limit).
-long long memory_budget_from(long long physical,
-                             long long address_limit,
-                             const char *cgroup_v2_file,
-                             const char *cgroup_v1_file);
+// bytes (negative: none), and the cgroup files read below root_prefix (prepended to
+// /proc/self/cgroup, /proc/self/mountinfo and the mount points; "" for the running system).
+// An absent or unreadable file is no limit.
+long long
+memory_budget_from(long long physical, long long address_limit, const std::string &root_prefix);
 
 #include "common/graph_scan.h"

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "common/fatal.h"
@@ -619,42 +620,127 @@ TEST(GraphReaderFilesDeath, AFileThatShrinksWhileMappedEndsWithAMessage) {
 }
 
 TEST(MemoryBudget, IsTheSmallestLimitThatIsSet) {
-    const std::string dir = make_temp_dir();
-    const std::string v2 = dir + "/memory.max";
-    const std::string v1 = dir + "/memory.limit_in_bytes";
-    const std::string none = dir + "/absent";
     struct Case {
         const char *name;
         long long physical;
         long long address_limit;
-        const char *v2_text; // nullptr: no such file
-        const char *v1_text;
         long long expected;
     } cases[] = {
-        {"physical memory alone", 1000000, -1, nullptr, nullptr, 1000000},
-        {"address-space limit below it", 1000000, 500000, nullptr, nullptr, 500000},
-        {"cgroup v2 without a limit", 1000000, -1, "max\n", nullptr, 1000000},
-        {"cgroup v2 limit", 1000000, 800000, "300000\n", nullptr, 300000},
-        {"cgroup v1 without a limit", 1000000, -1, nullptr, "9223372036854771712\n", 1000000},
-        {"cgroup v1 limit", 1000000, -1, nullptr, "200000\n", 200000},
-        {"unreadable text", 1000000, -1, "lots\n", "", 1000000},
-        {"physical memory unknown", -1, -1, nullptr, nullptr, INT64_MAX},
+        {"physical memory alone", 1000000, -1, 1000000},
+        {"address-space limit below it", 1000000, 500000, 500000},
+        {"physical memory unknown", -1, -1, INT64_MAX},
+    };
+    const std::string dir = make_temp_dir(); // holds no cgroup files at all
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(memory_budget_from(c.physical, c.address_limit, dir), c.expected);
+    }
+    EXPECT_GT(memory_budget_bytes(), 0);
+    std::filesystem::remove_all(dir);
+}
+
+// Fake /proc/self/cgroup, /proc/self/mountinfo and cgroup trees: the budget is the smallest
+// limit of the process's own cgroup and the cgroups above it, never one beside it.
+TEST(MemoryBudget, ReadsTheProcessesOwnCgroupAndItsParents) {
+    const std::string V2_MOUNT = "36 27 0:32 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n";
+    const std::string V1_MOUNTS =
+        "37 36 0:33 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n"
+        "40 36 0:36 / /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n";
+    struct Case {
+        const char *name;
+        std::string cgroup;    // /proc/self/cgroup, or "-" for none
+        std::string mountinfo; // /proc/self/mountinfo
+        std::vector<std::pair<std::string, std::string>> files; // path below the root, text
+        long long expected;
+    } cases[] = {
+        {"v2 limit at a parent",
+         "0::/job/step/task\n",
+         V2_MOUNT,
+         {{"/sys/fs/cgroup/memory.max", "max\n"},
+          {"/sys/fs/cgroup/job/memory.max", "300000\n"},
+          {"/sys/fs/cgroup/job/step/memory.max", "max\n"},
+          {"/sys/fs/cgroup/job/step/task/memory.max", "max\n"}},
+         300000},
+        {"v2 limit at the leaf below a larger parent",
+         "0::/job/step\n",
+         V2_MOUNT,
+         {{"/sys/fs/cgroup/job/memory.max", "700000\n"},
+          {"/sys/fs/cgroup/job/step/memory.max", "400000\n"}},
+         400000},
+        {"v2 max everywhere",
+         "0::/job/step\n",
+         V2_MOUNT,
+         {{"/sys/fs/cgroup/memory.max", "max\n"},
+          {"/sys/fs/cgroup/job/memory.max", "max\n"},
+          {"/sys/fs/cgroup/job/step/memory.max", "max\n"}},
+         1000000},
+        {"v2 limit of a sibling cgroup is not ours",
+         "0::/job/a\n",
+         V2_MOUNT,
+         {{"/sys/fs/cgroup/job/b/memory.max", "100000\n"},
+          {"/sys/fs/cgroup/job/a/memory.max", "max\n"}},
+         1000000},
+        {"v2 root limit still counts",
+         "0::/job\n",
+         V2_MOUNT,
+         {{"/sys/fs/cgroup/memory.max", "600000\n"}},
+         600000},
+        {"v2 mount whose root is the process's cgroup (a namespace)",
+         "0::/job/step\n",
+         "36 27 0:32 /job /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n",
+         {{"/sys/fs/cgroup/step/memory.max", "250000\n"}},
+         250000},
+        {"v2 mount point with an escaped space",
+         "0::/job\n",
+         "36 27 0:32 / /cg\\040root rw - cgroup2 cgroup2 rw\n",
+         {{"/cg root/job/memory.max", "350000\n"}},
+         350000},
+        {"v1 memory controller, limit at a parent",
+         "4:memory:/slurm/uid/job\n1:cpu:/\n",
+         V1_MOUNTS,
+         {{"/sys/fs/cgroup/memory/memory.limit_in_bytes", "9223372036854771712\n"},
+          {"/sys/fs/cgroup/memory/slurm/uid/memory.limit_in_bytes", "200000\n"},
+          {"/sys/fs/cgroup/memory/slurm/uid/job/memory.limit_in_bytes", "9223372036854771712\n"}},
+         200000},
+        {"v1 without a limit",
+         "4:memory:/slurm\n",
+         V1_MOUNTS,
+         {{"/sys/fs/cgroup/memory/memory.limit_in_bytes", "9223372036854771712\n"},
+          {"/sys/fs/cgroup/memory/slurm/memory.limit_in_bytes", "9223372036854771712\n"}},
+         1000000},
+        {"v1 and v2 together: the smaller",
+         "4:memory:/a\n0::/b\n",
+         V1_MOUNTS + V2_MOUNT,
+         {{"/sys/fs/cgroup/memory/a/memory.limit_in_bytes", "450000\n"},
+          {"/sys/fs/cgroup/b/memory.max", "550000\n"}},
+         450000},
+        {"no cgroup file", "-", V2_MOUNT, {{"/sys/fs/cgroup/memory.max", "100000\n"}}, 1000000},
+        {"no mount of the hierarchy",
+         "0::/job\n",
+         "36 27 0:32 / /sys/fs/cgroup rw - tmpfs tmpfs rw\n",
+         {{"/sys/fs/cgroup/job/memory.max", "100000\n"}},
+         1000000},
+        {"unreadable limit texts",
+         "0::/job\n",
+         V2_MOUNT,
+         {{"/sys/fs/cgroup/memory.max", "lots\n"}, {"/sys/fs/cgroup/job/memory.max", ""}},
+         1000000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::filesystem::remove(v2);
-        std::filesystem::remove(v1);
-        if (c.v2_text != nullptr) {
-            write_file(v2, c.v2_text);
+        const std::string root = make_temp_dir();
+        std::filesystem::create_directories(root + "/proc/self");
+        if (c.cgroup != "-") {
+            write_file(root + "/proc/self/cgroup", c.cgroup);
         }
-        if (c.v1_text != nullptr) {
-            write_file(v1, c.v1_text);
+        write_file(root + "/proc/self/mountinfo", c.mountinfo);
+        for (const auto &[path, text] : c.files) {
+            std::filesystem::create_directories(std::filesystem::path(root + path).parent_path());
+            write_file(root + path, text);
         }
-        EXPECT_EQ(memory_budget_from(c.physical, c.address_limit, v2.c_str(), v1.c_str()),
-                  c.expected);
+        EXPECT_EQ(memory_budget_from(1000000, -1, root), c.expected);
+        std::filesystem::remove_all(root);
     }
-    EXPECT_EQ(memory_budget_from(1000, -1, none.c_str(), nullptr), 1000);
-    EXPECT_GT(memory_budget_bytes(), 0);
 }
 
 TEST(MemoryBudget, TheVertexCountMustFitTheBudget) {
