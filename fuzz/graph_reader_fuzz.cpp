@@ -68,14 +68,16 @@ std::string expected_err(const PlainGraph &g) {
                    ? std::string(FUZZ_FILE) + ":" + std::to_string(g.line) + ": " + g.problem + "\n"
                    : std::string(FUZZ_FILE) + ": " + g.problem + "\n";
     }
+    const std::string stopped =
+        plain_reader::stop_warning(FUZZ_FILE, g.stoppedLine, g.stoppedCharacter);
     if (!g.edgeCountWarning) {
-        return "";
+        return stopped;
     }
     long long entries = 0;
     for (const auto &list : g.lists) {
         entries += (long long)list.size();
     }
-    return std::string(FUZZ_FILE) + ": warning: the header gives " + std::to_string(g.m) +
+    return stopped + FUZZ_FILE + ": warning: the header gives " + std::to_string(g.m) +
            " edges, the vertex lines hold " + std::to_string(entries / 2) + "\n";
 }
 

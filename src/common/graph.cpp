@@ -40,6 +40,11 @@ std::int64_t adjacencyEntries = 0;
 const char *currentFile = "";
 long long headerLine = 0; // line number of the header; vertex v stands on headerLine + 1 + v
 
+// The first line whose reading stopped before its end at a character other than a blank (0:
+// none), and that character; an accepted file names it in one warning.
+long long stoppedLine = 0;
+char stoppedCharacter = 0;
+
 // The text of an in-memory load (load_graph_from_memory), or null; whether a rejection adds the
 // format hint (GraphReadMode::formatHint).
 const char *memoryText = nullptr;
@@ -95,6 +100,14 @@ std::string rejection_hint() {
     std::string hint = graph_format_hint(again.text, again.size, currentFile);
     close_input_file(&again);
     return hint;
+}
+
+// Notes where the reading of the line ended early, when it did and it is the file's first.
+void note_stop(const LineScan &line, long long line_no) {
+    if (line.stoppedAt != nullptr && stoppedLine == 0) {
+        stoppedLine = line_no;
+        stoppedCharacter = *line.stoppedAt;
+    }
 }
 
 // Rejects the file: one line "<file>:<line>: <problem>" on stderr (and, under the mode's
@@ -174,6 +187,7 @@ const char *read_header(const char *p, const char *end, const GraphReadMode &mod
     if (line.crInsideLine) {
         reject_carriage_return(headerLine);
     }
+    note_stop(line, headerLine);
     if (count == 0 && !line.hasText) {
         reject(headerLine, "this line holds only blanks, but the header must be the first line "
                            "that is neither empty nor a comment");
@@ -315,6 +329,7 @@ void read_vertex_lines(const char *p,
         if (line.crInsideLine) {
             reject_carriage_return(line_no);
         }
+        note_stop(line, line_no);
         adjacLength[vertex] = size - line_start;
         vertex++;
         p = line.next;
@@ -448,6 +463,19 @@ void finish_graph() {
     check_symmetry();
     free(readerMarks);
     readerMarks = nullptr;
+    if (stoppedLine > 0) {
+        char shown[8];
+        const unsigned char c = (unsigned char)stoppedCharacter;
+        if (c > ' ' && c < 0x7f) {
+            snprintf(shown, sizeof shown, "%c", c);
+        } else {
+            snprintf(shown, sizeof shown, "\\x%02x", c); // a control or non-ASCII byte
+        }
+        fprintf(stderr,
+                "%s:%lld: warning: reading stopped at '%s' before the end of the line; the rest "
+                "of the line is ignored\n",
+                currentFile, stoppedLine, shown);
+    }
     if (adjacencyEntries / 2 != nbEdges) {
         fprintf(stderr, "%s: warning: the header gives %lld edges, the vertex lines hold %lld\n",
                 currentFile, (long long)nbEdges, (long long)(adjacencyEntries / 2));
@@ -464,6 +492,7 @@ void finish_graph() {
 void read_text(const char *text, long long size, const GraphReadMode &mode) {
     const char *end = text + size;
     long long line_no = 0;
+    stoppedLine = 0;
     const char *header = find_header(text, end, &line_no);
     headerLine = line_no;
     const char *lines = read_header(header, end, mode);

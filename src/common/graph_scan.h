@@ -86,17 +86,19 @@ struct ScannedInteger {
 
 // How the scan of one line ended.
 struct LineScan {
-    const char *next;  // the first byte of the next line, or the end of the text
-    long long count;   // integers given to the sink
-    bool hasText;      // the line holds a character other than a blank
-    bool crInsideLine; // a carriage return is followed by text on this line (the scan stopped
-                       // there)
+    const char *next;      // the first byte of the next line, or the end of the text
+    long long count;       // integers given to the sink
+    bool hasText;          // the line holds a character other than a blank
+    bool crInsideLine;     // a carriage return is followed by text on this line (the scan stopped
+                           // there)
+    const char *stoppedAt; // the character other than a blank at which the reading of the line
+                           // ended before the line's end, or null
 };
 
 // Skips the line at p without reading integers; fills next, hasText and crInsideLine.
 inline LineScan skip_line(const char *p, const char *end) {
     using namespace graph_scan;
-    LineScan scan = {end, 0, false, false};
+    LineScan scan = {end, 0, false, false, nullptr};
     bool carriage_return = false;
     for (; p < end; p++) {
         const unsigned char c = class_of(*p);
@@ -124,7 +126,7 @@ LineScan scan_line(const char *p, const char *end, int id_bits, Sink &&sink) {
     using namespace graph_scan;
     const std::uint64_t positive_limit =
         id_bits == 32 ? (std::uint64_t)INT32_MAX : (std::uint64_t)INT64_MAX;
-    LineScan scan = {end, 0, false, false};
+    LineScan scan = {end, 0, false, false, nullptr};
     bool carriage_return = false;
     for (;;) {
         unsigned char c = CHAR_OTHER;
@@ -152,6 +154,7 @@ LineScan scan_line(const char *p, const char *end, int id_bits, Sink &&sink) {
         }
         if (p == end || class_of(*p) != CHAR_DIGIT) {
             // not an integer: the reading of the line ends here
+            scan.stoppedAt = token;
             LineScan rest = skip_line(p, end);
             scan.next = rest.next;
             scan.crInsideLine = rest.crInsideLine;
@@ -185,6 +188,7 @@ LineScan scan_line(const char *p, const char *end, int id_bits, Sink &&sink) {
         if (p < end && class_of(*p) != CHAR_BLANK && class_of(*p) != CHAR_CARRIAGE_RETURN &&
             class_of(*p) != CHAR_LINE_FEED) {
             // a non-numeric tail: its prefix counted, and the reading of the line ends
+            scan.stoppedAt = p;
             LineScan rest = skip_line(p, end);
             scan.next = rest.next;
             scan.crInsideLine = rest.crInsideLine;

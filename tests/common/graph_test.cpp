@@ -331,13 +331,14 @@ ReadOutcome expected_outcome(const PlainGraph &g, const std::string &file) {
     snprintf(density, sizeof density, "%g", (double)g.m / (double)(g.n * (g.n - 1) / 2));
     outcome.out = "finish reading\nnbNodes=" + std::to_string(g.n) +
                   ", nbEdges=" + std::to_string(g.m) + ", graphDensity=" + density + "\n\n";
+    outcome.err = plain_reader::stop_warning(file, g.stoppedLine, g.stoppedCharacter);
     if (g.edgeCountWarning) {
         long long entries = 0;
         for (const auto &list : g.lists) {
             entries += (long long)list.size();
         }
-        outcome.err = file + ": warning: the header gives " + std::to_string(g.m) +
-                      " edges, the vertex lines hold " + std::to_string(entries / 2) + "\n";
+        outcome.err += file + ": warning: the header gives " + std::to_string(g.m) +
+                       " edges, the vertex lines hold " + std::to_string(entries / 2) + "\n";
     }
     outcome.lists = g.lists;
     return outcome;
@@ -508,6 +509,49 @@ TEST(GraphReaderAgainstPlain, RandomFilesGiveTheSameVerdictMessageAndLists) {
     // both verdicts are well represented
     EXPECT_GT(accepted, rounds / 5);
     EXPECT_LT(accepted, rounds * 4 / 5);
+}
+
+// A line whose reading stops at a non-blank before its end gives one warning per file, naming
+// the first such line and its character; the lists are read as before, and the plain reader
+// expects the same.
+TEST(GraphReaderAgainstPlain, AReadingThatStopsEarlyIsNamedOnce) {
+    const GraphReadMode mode = {64, "Error in read_graph()-1\n", 80, 1LL << 30};
+    const std::string WARNING = "' before the end of the line; the rest of the line is ignored\n";
+    struct Case {
+        const char *name;
+        std::string text;
+        std::string warning; // "": none
+    } cases[] = {
+        {"a normal file", "% c\n3 2\n2 3\n1\n1\n", ""},
+        {"comments and blanks before the header", "%a\n\n% b 7x\n3 2 0\n2 3 \t\n1\n1\n\n", ""},
+        {"a tail on an id", "3 2\n2 3x\n1\n1\n",
+         "g.graph:2: warning: reading stopped at 'x" + WARNING},
+        {"a decimal point", "3 2\n2 3\n1.5\n1\n",
+         "g.graph:3: warning: reading stopped at '." + WARNING},
+        {"a comment line after the header", "4 1\n2\n1\n% note\n",
+         "g.graph:4: warning: reading stopped at '%" + WARNING},
+        {"a word in the header", "3 2 edges\n2 3\n1\n1\n",
+         "g.graph:1: warning: reading stopped at 'e" + WARNING},
+        {"a sign without digits", "3 2\n2 3 -\n1\n1\n",
+         "g.graph:2: warning: reading stopped at '-" + WARNING},
+        {"only the first of two lines is named", "4 4\n2 3 4\n1 x\n1 ,\n1\n",
+         "g.graph:3: warning: reading stopped at 'x" + WARNING +
+             "g.graph: warning: the header gives 4 "
+             "edges, the vertex lines hold 3\n"},
+        {"a control byte", "3 2\n2 3\x01\n1\n1\n",
+         "g.graph:2: warning: reading stopped at '\\x01" + WARNING},
+        {"a CRLF file", "3 2\r\n2 3\r\n1\r\n1\r\n", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ReadOutcome got = read_in_process(c.text, mode, "");
+        EXPECT_EQ(got.err, c.warning);
+        EXPECT_EQ(got.out.rfind("finish reading\n", 0), 0u);
+        const ReadOutcome expected =
+            expected_outcome(plain_read_graph(c.text, 64, 1LL << 30, 80), "g.graph");
+        EXPECT_EQ(got.err, expected.err);
+        EXPECT_EQ(got.lists, expected.lists);
+    }
 }
 
 TEST(GraphReaderAgainstPlain, LongListsInEveryOrderAndFault) {

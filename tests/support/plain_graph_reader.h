@@ -19,6 +19,8 @@ struct PlainGraph {
     long long m = 0;
     std::vector<std::vector<std::int64_t>> lists; // 0-based, in file order
     bool edgeCountWarning = false;                // the header's m disagrees with the lines
+    long long stoppedLine = 0; // the first line read only up to a non-blank before its end
+    char stoppedCharacter = 0; // the character there
 };
 
 namespace plain_reader {
@@ -93,6 +95,8 @@ inline Integer make_integer(const std::string &text, int id_bits) {
 struct LineRead {
     std::vector<Integer> integers;
     bool crInside = false;
+    bool stopped = false; // the reading ended at a non-blank before the line's end
+    char stoppedCharacter = 0;
 };
 
 inline LineRead read_line(const std::string &line, int id_bits) {
@@ -122,11 +126,15 @@ inline LineRead read_line(const std::string &line, int id_bits) {
             digits_end++;
         }
         if (digits_end == numeric) {
+            read.stopped = true;
+            read.stoppedCharacter = token[0];
             read.crInside = cr_before_text(line, pos);
             return read;
         }
         read.integers.push_back(make_integer(token.substr(0, digits_end), id_bits));
         if (digits_end < token.size()) {
+            read.stopped = true;
+            read.stoppedCharacter = token[digits_end];
             read.crInside = cr_before_text(line, pos + digits_end);
             return read;
         }
@@ -148,6 +156,23 @@ inline const char *CARRIAGE_RETURN_MESSAGE =
     "lines end in CR only (a carriage return is followed by "
     "more text on this line): convert the line ends to LF or "
     "CRLF";
+
+// The warning of an accepted graph whose reading of a line stopped early, or "".
+inline std::string stop_warning(const std::string &file, long long line, char character) {
+    if (line == 0) {
+        return "";
+    }
+    const unsigned char c = (unsigned char)character;
+    char shown[8];
+    if (c > ' ' && c < 0x7f) {
+        shown[0] = (char)c;
+        shown[1] = 0;
+    } else {
+        snprintf(shown, sizeof shown, "\\x%02x", c);
+    }
+    return file + ":" + std::to_string(line) + ": warning: reading stopped at '" + shown +
+           "' before the end of the line; the rest of the line is ignored\n";
+}
 
 } // namespace plain_reader
 
@@ -195,6 +220,13 @@ inline PlainGraph plain_read_graph(const std::string &text,
     if (header.crInside) {
         return reject(header_line, CARRIAGE_RETURN_MESSAGE);
     }
+    auto note_stop = [&](const LineRead &read, long long line_no) {
+        if (read.stopped && g.stoppedLine == 0) {
+            g.stoppedLine = line_no;
+            g.stoppedCharacter = read.stoppedCharacter;
+        }
+    };
+    note_stop(header, header_line);
     const std::vector<Integer> &f = header.integers;
     if (f.empty() && !has_text(lines[h])) {
         return reject(header_line, "this line holds only blanks, but the header must be the first "
@@ -260,6 +292,7 @@ inline PlainGraph plain_read_graph(const std::string &text,
         if (read.crInside) {
             return reject(line_no, CARRIAGE_RETURN_MESSAGE);
         }
+        note_stop(read, line_no);
         vertex++;
     }
     if (entries == 0) {
