@@ -58,11 +58,12 @@ bool valid_partition_objective(const std::string &path, std::int64_t &objective)
 
 // Whether the kept partition file out (./partitions/<dataSet>/<instanceName>.part) already holds
 // a bipartition of this graph with a lower conductance than best: then it stays, with a note on
-// stderr. Only a regular file is read: one written in place (a FIFO, a device) is written.
+// stderr. Only a regular file is read: one written in place (a FIFO, a device) is written, and
+// one that is no longer a regular file is replaced, never read (its read could wait).
 bool better_partition_there(const OutputFile &out, std::int64_t best) {
     std::int64_t existing = 0;
-    if (written_in_place(out) || !valid_partition_objective(out.target, existing) ||
-        existing >= best) {
+    if (written_in_place(out) || is_other_than_regular(out.target) ||
+        !valid_partition_objective(out.target, existing) || existing >= best) {
         return false;
     }
     fprintf(stderr, "%s kept: its conductance %.10lf is below this experiment's best %.10lf\n",
@@ -401,8 +402,10 @@ int run_experiment(const ExperimentSetup &e) {
                     partitionPath);
         }
     }
+    // The kept partition is written in full now; whether it replaces the file there is decided
+    // at its commit, under the lock of its directory, against the file there at that moment.
     if (keep_partition) {
-        if (have_partition && !better_partition_there(kept_partition, best_kept)) {
+        if (have_partition) {
             write_membership(kept_partition.file, best_membership);
             outputs[2] = &kept_partition;
         } else {
@@ -443,7 +446,12 @@ int run_experiment(const ExperimentSetup &e) {
     flush_standard_output();
     append_to_streams(appended);
     hold_termination_signals();
-    commit_outputs(outputs, 3, false);
+    commit_outputs(outputs, 2, false);
+    if (outputs[2] != nullptr && !written_in_place(*outputs[2])) {
+        commit_output_unless(*outputs[2], [&](const std::string &) {
+            return better_partition_there(kept_partition, best_kept);
+        });
+    }
     append_all_or_nothing(appended);
     check_standard_output();
 

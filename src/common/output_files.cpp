@@ -444,6 +444,27 @@ bool lock_within_bound(int fd) {
 
 } // namespace
 
+bool commit_output_unless(OutputFile &out,
+                          const std::function<bool(const std::string &target)> &keep_existing) {
+    const std::string directory = directory_of(out.resolved);
+    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || !lock_within_bound(fd)) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        fatal_output_write(out.target.c_str()); // the exit removes the temporary file
+    }
+    const bool keep = keep_existing(out.target);
+    if (keep) {
+        discard_output(out);
+    } else {
+        commit_output(out); // a failure ends the process, which releases the lock
+    }
+    flock(fd, LOCK_UN);
+    close(fd);
+    return !keep;
+}
+
 void append_to_streams(std::vector<AppendedOutput> &entries) {
     size_t kept = 0;
     for (size_t i = 0; i < entries.size(); i++) {

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -75,6 +76,17 @@ void commit_output(OutputFile &out);
 
 // Closes the file and removes its temporary file: the target stays as it was.
 void discard_output(OutputFile &out);
+
+// Decides and commits a rewritten output that may have to yield to the file already there:
+// while the directory of out's target is held under an exclusive flock (a rename replaces the
+// target's inode, so a lock of the file itself would not exclude the next writer), keep_existing
+// is asked about the target; true discards out, false commits it (commit_output). Writers that
+// decide the same way so never replace a file that one of them would have kept. The lock is
+// waited for as long as an appended file's; one not granted within that bound, or a directory
+// that cannot be opened, is a failed write ("Write failed for output <target>", status 1).
+// Returns whether out was committed.
+bool commit_output_unless(OutputFile &out,
+                          const std::function<bool(const std::string &target)> &keep_existing);
 
 // An appended output: its path, its descriptor (-1: opened by append_all_or_nothing) and the
 // text it is to receive.

@@ -2,11 +2,13 @@
 // improvement figure, the errors, and a run seeded by a real gpmetis partition.
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -347,6 +349,60 @@ TEST(MorsundBinary, ABetterPartitionInPartitionsIsKept) {
             EXPECT_EQ(r.err, "");
         }
         EXPECT_EQ(split_lines(read_file(dir + "/finalResult.xlsx")).size(), 1u);
+    }
+}
+
+// The process state letter of /proc/<pid>/stat ('S' while it sleeps, 'Z' once it ended), or 0.
+char process_state(pid_t pid) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const size_t end = stat.rfind(") ");
+    return end == std::string::npos || end + 2 >= stat.size() ? 0 : stat[end + 2];
+}
+
+TEST(MorsundBinary, TheKeptPartitionIsDecidedAgainstTheFileThereAtItsCommit) {
+    // Another experiment replaces the kept partition while this one (objective 0.5) waits for
+    // the partitions' directory: the file there at the commit decides, not the one at the start.
+    struct Case {
+        const char *name;
+        const char *meanwhile; // what the other experiment writes
+        bool kept;
+    } cases[] = {
+        {"a better one (1/7) survives", "1\n1\n1\n0\n0\n0\n", true},
+        {"a worse one is replaced", "0\n1\n1\n1\n1\n1\n", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = workdir(TWO_TRIANGLES, "0\n0\n1\n1\n1\n1\n");
+        const std::string part = dir + "/partitions/ds/g.graph.part";
+        write_file(part, "an earlier partition\n");
+        const int lock = open((dir + "/partitions/ds").c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(flock(lock, LOCK_EX), 0);
+        const StartedProgram started = start_program(program_path("morsund"), args("0", "1"), dir);
+        // the statistics file is committed just before the kept partition's directory is locked
+        LoopBound bound{"the wait for the program to wait for the lock", 4000};
+        const std::string statistic = dir + "/statistics/ds/g.graph.statistic";
+        while (!(fs::exists(statistic) && process_state(started.pid) == 'S') &&
+               process_state(started.pid) != 'Z') {
+            bound.count_pass();
+            usleep(5000);
+        }
+        EXPECT_EQ(read_file(part), "an earlier partition\n") << "replaced while the lock was held";
+        write_file(dir + "/partitions/ds/.other", c.meanwhile);
+        fs::rename(dir + "/partitions/ds/.other", part);
+        flock(lock, LOCK_UN);
+        close(lock);
+        const RunResult r = finish_program(started);
+        ASSERT_EQ(r.status, 0) << r.err;
+        if (c.kept) {
+            EXPECT_EQ(read_file(part), c.meanwhile);
+            EXPECT_EQ(r.err, "./partitions/ds/g.graph.part kept: its conductance 0.1428571428 is "
+                             "below this experiment's best 0.5000000000\n");
+        } else {
+            EXPECT_EQ(read_file(part), "0\n0\n1\n1\n1\n1\n");
+            EXPECT_EQ(r.err, "");
+        }
+        EXPECT_EQ(leftover_temporaries(dir), std::vector<std::string>());
     }
 }
 
